@@ -1,0 +1,533 @@
+#include "Tbarform.h"
+
+#include "common/DisplayText.h"
+#include "common/Messages.h"
+#include "layout/ui/SettingsPage.h"
+#include "records/PostRules.h"
+#include "records/ui/RecordGrid.h"
+#include "records/ui/Tfind_rec.h"
+#include "records/ui/Tgrup_islemleri.h"
+#include "records/ui/Tinput_form.h"
+
+#include "erp/ui/Teta_sql1.h"
+#include "erp/ui/Teta_sql_cari_sec.h"
+#include "erp/ui/Teta_sql_siparis_sec.h"
+#include "erp/ui/Tetabar2stokAl.h"
+#include "erp/ui/Tsql_ayarlari.h"
+#include "numbering/ui/Tean_x_numarator.h"
+#include "numbering/ui/Tnumfrom.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+template <class W>
+W* named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+// Menu buttons open their menu just below the button's lower left corner.
+void attachMenu(QPushButton* button, QMenu* menu) {
+    QObject::connect(button, &QPushButton::clicked, menu,
+                     [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+}
+
+const char* const kTypexItems[] = {
+    "Code128  Tüm karakterler",
+    "Code39   Tüm karakterler",
+    "EAN_13   0..9  Min 12 Mak 13 karakter ",
+    "EAN_8    0..9  Min 7  Mak  8 karakter",
+    "Int2of5  0..9  ",
+    "MSI      0..9  ",
+    "Postnet  0..9  ",
+    "UPC_A    0..9  Min 11 Mak 12 karakter",
+    "UPC_E    0..9  Min 6  Mak 7  karakter",
+};
+
+} // namespace
+
+Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
+    : QMainWindow(parent), m_ctx(ctx), m_arguments(std::move(arguments)) {
+    setObjectName(QStringLiteral("barform"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    setFont(font);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(5, 5, 5, 0);
+    layout->setSpacing(4);
+
+    auto* strip = named(new QWidget(central), QStringLiteral("pnlTop"));
+    strip->setFixedHeight(41);
+    buildTopStrip(strip);
+    layout->addWidget(strip);
+
+    PageControl1 = named(new QTabWidget(central), QStringLiteral("PageControl1"));
+    QFont tabFont = font;
+    tabFont.setBold(true);
+    PageControl1->tabBar()->setFont(tabFont);
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 28px; padding: 0 12px; }"));
+    TabSheet1 = buildRecordPage();
+    PageControl1->addTab(TabSheet1, QStringLiteral("Kayıt İşlemleri"));
+    m_settings = new SettingsPage(PageControl1);
+    PageControl1->addTab(m_settings, QStringLiteral(" Ayarlar "));
+    layout->addWidget(PageControl1, 1);
+
+    Memo1 = named(new QPlainTextEdit(central), QStringLiteral("Memo1"));
+    Memo1->setVisible(false);
+    setCentralWidget(central);
+
+    lblfile = named(new QStatusBar(this), QStringLiteral("lblfile"));
+    lblfile->setSizeGripEnabled(false);
+    const int widths[3] = {200, 300, 200};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = named(new QLabel(lblfile), QStringLiteral("lblfile_panel%1").arg(i));
+        m_panels[i]->setFixedWidth(widths[i]);
+        lblfile->addWidget(m_panels[i]);
+    }
+    setStatusBar(lblfile);
+
+    // The grid follows its two settings at once.
+    connect(m_settings->veriSatirX, &QSpinBox::valueChanged, wwDBGrid1, &RecordGrid::setRowLines);
+    connect(m_settings->chkHucreSecimli, &QCheckBox::clicked, wwDBGrid1, &RecordGrid::setCellSelection);
+    connect(m_settings->btnSqlAyarlari, &QPushButton::clicked, this, [this] { openModal(m_forms.sql_ayarlari); });
+    connect(m_settings->btnAyarlarNasil, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpVideoUrl))); });
+
+    // Every post, whoever makes it, applies the post rules with the settings of this moment.
+    m_table.addBeforePostHook([this](LabelRecord& r) {
+        PostRules::apply(r, m_settings->postRuleSettings(), QDateTime::currentDateTime());
+    });
+    connect(&m_table, &RecordTable::afterOpen, this, &Tbarform::updateCountPanel);
+    connect(&m_table, &RecordTable::afterPost, this, &Tbarform::updateCountPanel);
+    connect(&m_table, &RecordTable::afterDelete, this, &Tbarform::updateCountPanel);
+
+    // Key preview: F3, F5, F7, F8 are seen before the focused control.
+    qApp->installEventFilter(this);
+    // Dragging the window by its background.
+    for (QWidget* w : {central, strip, TabSheet1, static_cast<QWidget*>(m_settings)}) m_dragAreas.insert(w);
+    for (QLabel* l : findChildren<QLabel*>()) m_dragAreas.insert(l);
+    for (QGroupBox* g : findChildren<QGroupBox*>()) m_dragAreas.insert(g);
+
+    setWindowTitle(QString());
+    resize(947 + 10, 551 + 10);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+Tbarform::~Tbarform() { qApp->removeEventFilter(this); }
+
+void Tbarform::buildTopStrip(QWidget* strip) {
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    struct Btn {
+        const char* name;
+        const char* text;
+        bool caption;
+        int tag;
+        QStyle::StandardPixmap icon;
+    };
+    const Btn buttons[] = {
+        {"mKaytlarnizle1", "Tümünü Önizle", true, 1, QStyle::SP_FileDialogContentsView},
+        {"mKaytlarYazdr1", "Tümünü Yazdır", true, 2, QStyle::SP_DialogSaveButton},
+        {"AktifKaydnizle1", "Aktif Kaydı Önizle", true, 3, QStyle::SP_FileDialogContentsView},
+        {"AktifKaydYazdr1", "Aktif Kaydı Yazdır", true, 4, QStyle::SP_DialogSaveButton},
+        {"AktifKayttanSonrasnnizle1", "Aktif Kayıttan Sonrasını Önizle", false, 5, QStyle::SP_MediaSeekForward},
+        {"AktifKayttanSonrasnYazdr1", "Aktif Kayıttan Sonrasını Yazdır", false, 6, QStyle::SP_MediaSkipForward},
+    };
+    for (const Btn& b : buttons) {
+        auto* tb = named(new QToolButton(strip), QString::fromLatin1(b.name));
+        tb->setIcon(style()->standardIcon(b.icon));
+        tb->setProperty("tag", b.tag);
+        if (b.caption) {
+            tb->setText(QString::fromUtf8(b.text));
+            tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        } else {
+            tb->setToolTip(QString::fromUtf8(b.text));
+            tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+        tb->setAutoRaise(true);
+        tb->setMinimumHeight(34);
+        const int tag = b.tag;
+        connect(tb, &QToolButton::clicked, this, [this, tag] { Q_EMIT printRequested(tag); });
+        row->addWidget(tb);
+    }
+    row->addSpacing(8);
+    row->addWidget(named(new QLabel(QStringLiteral("Barkod Türü :"), strip), QStringLiteral("lblBarkodTuru")));
+    typex = named(new QComboBox(strip), QStringLiteral("typex"));
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPointSize(8);
+    typex->setFont(fixed);
+    for (const char* item : kTypexItems) typex->addItem(QString::fromUtf8(item));
+    typex->setMaxVisibleItems(9);
+    typex->setCurrentIndex(0);
+    row->addWidget(typex);
+    pb1 = named(new QProgressBar(strip), QStringLiteral("pb1"));
+    pb1->setFixedSize(166, 16);
+    pb1->setVisible(false);
+    row->addWidget(pb1);
+    row->addStretch();
+}
+
+QWidget* Tbarform::buildRecordPage() {
+    auto* page = named(new QWidget, QStringLiteral("TabSheet1"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    wwDBGrid1 = new RecordGrid(m_table, m_ctx.messages, page);
+    layout->addWidget(wwDBGrid1, 1);
+    connect(wwDBGrid1, &RecordGrid::deleteRequested, this, &Tbarform::Sil1Click);
+
+    auto* panel = named(new QWidget(page), QStringLiteral("pnlKayit"));
+    panel->setFixedHeight(81);
+    auto* pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(4, 4, 4, 4);
+    pl->addWidget(named(new QLabel(QStringLiteral("Bilgi: Tanım alanları için çıktıda yeni satır başlangıcı için +++ "
+                                                  "(3 artı) giriniz."),
+                                   panel),
+                        QStringLiteral("lblBilgi")));
+    auto* buttons = new QHBoxLayout;
+    pl->addLayout(buttons);
+    auto button = [&](const char* name, const QString& text) {
+        auto* b = named(new QPushButton(text, panel), QString::fromLatin1(name));
+        b->setFocusPolicy(Qt::TabFocus);
+        buttons->addWidget(b);
+        return b;
+    };
+    auto guarded = [this](void (Tbarform::*command)()) {
+        return [this, command] { runGuarded(m_ctx.messages, [&] { (this->*command)(); }); };
+    };
+    connect(button("btnYeni", QStringLiteral("Y&eni")), &QPushButton::clicked, this, guarded(&Tbarform::YeniClick));
+    connect(button("btnKaydet", QStringLiteral("K&aydet")), &QPushButton::clicked, this,
+            guarded(&Tbarform::KaydetClick));
+    QPushButton* sil = button("btnSil", QStringLiteral("Sil"));
+    ppSil = named(new QMenu(this), QStringLiteral("ppSil"));
+    connect(named(ppSil->addAction(QStringLiteral("Sil")), QStringLiteral("Sil1")), &QAction::triggered, this,
+            guarded(&Tbarform::Sil1Click));
+    connect(named(ppSil->addAction(QStringLiteral("Tümünü Sil")), QStringLiteral("TumunuSil1")), &QAction::triggered,
+            this, guarded(&Tbarform::TumunuSil1Click));
+    attachMenu(sil, ppSil);
+    connect(button("btnIptal", QStringLiteral("İptal")), &QPushButton::clicked, this, guarded(&Tbarform::IptalClick));
+    QPushButton* find = button("btnKayitBul", QStringLiteral("Kayıt &Bul"));
+    find->setToolTip(QStringLiteral("Kayıt Bul : F3"));
+    connect(find, &QPushButton::clicked, this, guarded(&Tbarform::KayitBulClick));
+    QPushButton* first = button("btnIlk", QString());
+    first->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    connect(first, &QPushButton::clicked, this, guarded(&Tbarform::IlkClick));
+    QPushButton* last = button("btnSon", QString());
+    last->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    connect(last, &QPushButton::clicked, this, guarded(&Tbarform::SonClick));
+
+    QPushButton* veriAl = button("btnVeriAl", QStringLiteral("Veri Al"));
+    ppVeriAl = named(new QMenu(this), QStringLiteral("ppVeriAl"));
+    ExceldenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("Excel'den Veri Al")), QStringLiteral("ExceldenVeriAl1"));
+    extdenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("Text'den Veri Al")), QStringLiteral("extdenVeriAl1"));
+    ppVeriAl->addSeparator();
+    ETASQLdenVeriAl1 =
+        named(ppVeriAl->addAction(QStringLiteral("ETA SQL STOK dan Veri Al")), QStringLiteral("ETASQLdenVeriAl1"));
+    ETASQLBarkoddanStokAl1 = named(ppVeriAl->addAction(QStringLiteral("ETA SQL Barkod'dan Stok Al")),
+                                   QStringLiteral("ETASQLBarkoddanStokAl1"));
+    // The shortcut is shown only: F3 and F5 are handled by the window's own key handling.
+    ETASQLCARdenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("ETA SQL CARİ den Veri Al\tF3")),
+                                QStringLiteral("ETASQLCARdenVeriAl1"));
+    ppVeriAl->addSeparator();
+    ETAWebsisSiparitenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("ETA Websis Sipariş den Veri Al\tF5")),
+                                      QStringLiteral("ETAWebsisSiparitenVeriAl1"));
+    connect(ETASQLdenVeriAl1, &QAction::triggered, this, [this] { openModal(m_forms.eta_sql1); });
+    connect(ETASQLBarkoddanStokAl1, &QAction::triggered, this, [this] { openModal(m_forms.etabar2stokAl); });
+    connect(ETASQLCARdenVeriAl1, &QAction::triggered, this, [this] { openModal(m_forms.eta_sql_cari_sec); });
+    connect(ETAWebsisSiparitenVeriAl1, &QAction::triggered, this, [this] { openModal(m_forms.eta_sql_siparis_sec); });
+    attachMenu(veriAl, ppVeriAl);
+
+    QPushButton* numarator = button("btnNumarator", QStringLiteral("&Numaratör"));
+    mnnumarator = named(new QMenu(this), QStringLiteral("mnnumarator"));
+    connect(named(mnnumarator->addAction(QStringLiteral("Numara Üret")), QStringLiteral("NumaraUret1")),
+            &QAction::triggered, this, [this] { openModal(m_forms.numfrom); });
+    connect(named(mnnumarator->addAction(QStringLiteral("EAN8 Numara Üret")), QStringLiteral("EAN8NumaraUret1")),
+            &QAction::triggered, this, [this] { openModal(m_forms.ean_x_numarator); });
+    attachMenu(numarator, mnnumarator);
+
+    connect(button("btnYeniGrup", QStringLiteral("Yeni Grup")), &QPushButton::clicked, this,
+            guarded(&Tbarform::YeniGrupClick));
+    connect(button("btnGrupAc", QStringLiteral("Grup Aç")), &QPushButton::clicked, this,
+            guarded(&Tbarform::GrupAcClick));
+    connect(button("btnGrupSil", QStringLiteral("Grup Sil")), &QPushButton::clicked, this,
+            guarded(&Tbarform::GrupSilClick));
+    connect(button("btnTelmoran", QStringLiteral("TELMORAN")), &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerUrl))); });
+    buttons->addStretch();
+    layout->addWidget(panel);
+    return page;
+}
+
+// --- start-up and closing --------------------------------------------------
+
+void Tbarform::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!m_started) FormShow();
+}
+
+void Tbarform::FormShow() {
+    if (m_started) return;
+    m_started = true;
+    runGuarded(m_ctx.messages, [this] {
+        pbdzn = m_ctx.programDir;
+        PageControl1->setCurrentIndex(0);
+
+        m_genel = GeneralSettings::read(settingsFile());
+        typex->setCurrentIndex(m_genel.typex >= 0 && m_genel.typex < typex->count() ? m_genel.typex : -1);
+        yapilandirma_fl = m_genel.aktif_dosya;
+        ETASQLCARdenVeriAl1->setVisible(m_genel.CariVeriAl);
+        ETAWebsisSiparitenVeriAl1->setVisible(m_genel.SiparisVeriAl);
+        _httpx = m_genel._httpx;
+        const int report = m_genel.rapor_turu;
+        m_settings->rapor_turu->setCurrentIndex(report >= 0 && report < m_settings->rapor_turu->count() ? report : -1);
+        m_settings->c_auto_file->setChecked(m_genel.c_auto_file);
+
+        if (yapilandirma_fl.isEmpty() || !QFileInfo::exists(pbdzn + yapilandirma_fl))
+            yapilandirma_fl = QString::fromLatin1(GeneralSettings::kSettingsFile);
+
+        const DataFolder folder(pbdzn);
+        DATADIR = folder.path();
+        folder.ensureStandardFiles();
+
+        const QString current = m_settings->c_auto_file->isChecked()
+                                    ? folder.ensureDailyFile(QDate::currentDate())
+                                    : QString::fromLatin1(DataFolder::kDefaultFile);
+        openDataFile(current);
+        setWindowTitle(QString::fromUtf8(kCaption));
+    });
+}
+
+void Tbarform::closeEvent(QCloseEvent* e) {
+    FormClose();
+    QMainWindow::closeEvent(e);
+}
+
+void Tbarform::FormClose() {
+    runGuarded(m_ctx.messages, [this] {
+        settingsFile().writeInteger(QString::fromLatin1(GeneralSettings::kSection), QStringLiteral("typex"),
+                                    typex->currentIndex());
+    });
+}
+
+IniFile Tbarform::settingsFile() const {
+    return IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
+}
+
+// --- status bar -------------------------------------------------------------
+
+QString Tbarform::panelText(int panel) const { return m_panels[panel]->text(); }
+
+void Tbarform::setPanel(int panel, const QString& text) { m_panels[panel]->setText(text); }
+
+void Tbarform::updateCountPanel() {
+    setPanel(2, QStringLiteral("Kayıt Sayısı : ") + QString::number(m_table.recordCount()));
+}
+
+void Tbarform::openDataFile(const QString& fileName) {
+    m_table.open(QDir(DATADIR).filePath(fileName));
+    OPENFILEX = fileName;
+    setPanel(0, QStringLiteral("Veri Dosyası : ") + OPENFILEX);
+}
+
+// --- record commands --------------------------------------------------------
+
+void Tbarform::afterRecordCommand() { wwDBGrid1->focusFirstColumn(); }
+
+void Tbarform::YeniClick() {
+    m_table.append();
+    afterRecordCommand();
+}
+
+void Tbarform::KaydetClick() {
+    m_table.edit();
+    m_table.post();
+    afterRecordCommand();
+}
+
+void Tbarform::IptalClick() {
+    m_table.cancel();
+    afterRecordCommand();
+}
+
+void Tbarform::IlkClick() {
+    m_table.first();
+    afterRecordCommand();
+}
+
+void Tbarform::SonClick() {
+    m_table.last();
+    afterRecordCommand();
+}
+
+bool Tbarform::refuseUnpostedChanges() {
+    if (m_table.state() != RecordTable::State::Insert && m_table.state() != RecordTable::State::Edit) return false;
+    m_ctx.messages.warning(QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
+                                          "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi."));
+    return true;
+}
+
+void Tbarform::Sil1Click() {
+    if (refuseUnpostedChanges() || m_table.recordCount() == 0) return;
+    if (!m_ctx.messages.askYesNo(Messages::Kind::Confirmation,
+                                 QStringLiteral("\r\nAktif satır silinecek.\r\n\r\nDevam edilsin mi?")))
+        return;
+    m_table.remove();
+    afterRecordCommand();
+}
+
+void Tbarform::TumunuSil1Click() {
+    if (refuseUnpostedChanges() || m_table.recordCount() == 0) return;
+    if (!m_ctx.messages.askYesNo(Messages::Kind::Confirmation,
+                                 QStringLiteral("\r\nTüm satırlar silinecek.\r\n\r\nDevam edilsin mi?")))
+        return;
+    m_table.removeAll();
+    afterRecordCommand();
+}
+
+void Tbarform::KayitBulClick() {
+    wwDBGrid1->setFocus();
+    Tfind_rec* f = m_forms.find_rec;
+    if (m_ctx.modal.run(*f) != QDialog::Accepted) return;
+    const int row = m_table.findFirst(f->searchByNumber() ? Field::NM : Field::TN, f->ex->text());
+    if (row >= 0) m_table.moveTo(row);
+}
+
+// --- groups -----------------------------------------------------------------
+
+void Tbarform::YeniGrupClick() {
+    Tinput_form* f = m_forms.input_form;
+    const QString info = QStringLiteral("Oluşturulacak grup adını giriniz. Grup adı 30 karakteri\rgeçmemelidir. Sadece "
+                                        "harf ve sayı içermelidir.\r\r\nÖrnek : CDGrubu");
+    f->setWindowTitle(QStringLiteral("Yeni Grup Oluştur"));
+    f->lbl_info->setText(toDisplayLineBreaks(info));
+    f->lbl_info->setProperty("rawText", info);
+    f->txt_msg->clear();
+    m_ctx.modal.run(*f);
+    if (!f->DURUM) return;
+
+    const GroupName::Result name = GroupName::fromInput(f->txt_msg->text());
+    f->txt_msg->setText(name.trimmed);
+    if (name.status != GroupName::Result::Ok) return;
+
+    const DataFolder folder(pbdzn);
+    if (folder.contains(name.fileName)) {
+        m_ctx.messages.error(QStringLiteral("\r\nGirdiğiniz grup tanımlı.\r\n\r\nİşlem gerçekleştirilemedi."));
+        return;
+    }
+    folder.createDataFile(name.fileName);
+    if (m_ctx.messages.show(Messages::Kind::Information, Messages::defaultCaption(Messages::Kind::Information),
+                            QStringLiteral("\r\nİşlem başarıyla tamamlandı.\r\n\r\nOluşturulan gruba geçmek istermisiniz."),
+                            Messages::Yes | Messages::No, Messages::Yes) == Messages::Yes)
+        openDataFile(name.fileName);
+}
+
+bool Tbarform::chooseGroup(QString* name) {
+    Tgrup_islemleri* g = m_forms.grup_islemleri;
+    g->setFolder(DATADIR);
+    g->refresh();
+    if (g->fileCount() < 2) {
+        m_ctx.messages.warning(QStringLiteral("\r\nTanımlı grup yok."));
+        return false;
+    }
+    if (m_ctx.modal.run(*g) != QDialog::Accepted) return false;
+    *name = g->selectedName();
+    return !name->isEmpty();
+}
+
+void Tbarform::GrupAcClick() {
+    QString name;
+    if (!chooseGroup(&name)) return;
+    if (!QFileInfo::exists(QDir(DATADIR).filePath(name))) {
+        m_ctx.messages.error(QStringLiteral("\r\nDosya bulunamadı."));
+        return;
+    }
+    openDataFile(name);
+}
+
+void Tbarform::GrupSilClick() {
+    QString name;
+    if (!chooseGroup(&name)) return;
+    if (!QFileInfo::exists(QDir(DATADIR).filePath(name))) {
+        m_ctx.messages.error(QStringLiteral("\r\nDosya bulunamadı."));
+        return;
+    }
+    if (name.compare(QLatin1String(DataFolder::kDefaultFile), Qt::CaseInsensitive) == 0) {
+        m_ctx.messages.error(QStringLiteral("\r\nSeçmiş olduğunuz dosya SİLİNEMEZ. ŞUAN AKTİF."));
+        return;
+    }
+    if (name.compare(OPENFILEX, Qt::CaseInsensitive) == 0) {
+        m_ctx.messages.error(
+            QStringLiteral("\r\nSeçmiş olduğunuz Grup Dosyası Şuan Aktif.\r\n\r\nişlem gerçekleştirilemedi."));
+        return;
+    }
+    if (!m_ctx.messages.askYesNo(Messages::Kind::Warning, QStringLiteral("\r\nişleme devam edilsin mi?"))) return;
+    DataFolder(pbdzn).removeDataFile(name);
+    m_ctx.messages.information(QStringLiteral("\r\nİşlem başarıyla tamamlandı."));
+}
+
+// --- windows and keys ---------------------------------------------------------
+
+void Tbarform::openModal(QDialog* dialog) {
+    if (dialog) m_ctx.modal.run(*dialog);
+}
+
+void Tbarform::handleKey(int key) {
+    switch (key) {
+    case Qt::Key_F3:
+        if (ETASQLCARdenVeriAl1->isVisible()) openModal(m_forms.eta_sql_cari_sec);
+        break;
+    case Qt::Key_F5:
+        if (ETAWebsisSiparitenVeriAl1->isVisible()) openModal(m_forms.eta_sql_siparis_sec);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Tbarform::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // Once per key press: the copy that reaches the focused widget of this window.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w == this)))
+            handleKey(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && m_dragAreas.contains(watched)) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (me->button() == Qt::LeftButton && w && w->window() == this && windowHandle()) {
+            windowHandle()->startSystemMove();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

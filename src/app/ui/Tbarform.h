@@ -1,0 +1,151 @@
+#pragma once
+
+#include "app/GeneralSettings.h"
+#include "common/IniFile.h"
+#include "common/ui/ModalForm.h"
+#include "records/DataFolder.h"
+#include "records/RecordTable.h"
+
+#include <QMainWindow>
+#include <QSet>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class RecordGrid;
+class SettingsPage;
+class Tinput_form;
+class Tgrup_islemleri;
+class Tfind_rec;
+class Tnumfrom;
+class Tvanto_bar;
+class Tbar_yazdir1;
+class Tyazici_sec;
+class Tean_x_numarator;
+class Teta_sql1;
+class Tfiyat_sec;
+class Teta_sql_cari_sec;
+class Tsql_ayarlari;
+class Teta_sql_siparis_sec;
+class Tetabar2stokAl;
+
+// The dialogs the main window opens; created once at start, after it.
+struct Forms {
+    Tinput_form* input_form = nullptr;
+    Tgrup_islemleri* grup_islemleri = nullptr;
+    Tfind_rec* find_rec = nullptr;
+    Tnumfrom* numfrom = nullptr;
+    Tvanto_bar* vanto_bar = nullptr;
+    Tbar_yazdir1* bar_yazdir1 = nullptr;
+    Tyazici_sec* yazici_sec = nullptr;
+    Tean_x_numarator* ean_x_numarator = nullptr;
+    Teta_sql1* eta_sql1 = nullptr;
+    Tfiyat_sec* fiyat_sec = nullptr;
+    Teta_sql_cari_sec* eta_sql_cari_sec = nullptr;
+    Tsql_ayarlari* sql_ayarlari = nullptr;
+    Teta_sql_siparis_sec* eta_sql_siparis_sec = nullptr;
+    Tetabar2stokAl* etabar2stokAl = nullptr;
+};
+
+// The main window: the record page, the settings page, the print buttons and
+// the status bar. It owns the record table of the current data file.
+class Tbarform : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Velkora Etiket Basımı  v5.2";
+    static constexpr const char* kMakerUrl = "https://www.telmoran.com.tr";
+    static constexpr const char* kHelpVideoUrl = "https://www.telmoran.com.tr/velkora/ayarlar-nasil-yapilir";
+
+    Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent = nullptr);
+    ~Tbarform() override;
+
+    void setForms(const Forms& forms) { m_forms = forms; }
+    const Forms& forms() const { return m_forms; }
+
+    // The start-up steps; run once when the window is first shown.
+    void FormShow();
+    // Closing: remembers the barcode type.
+    void FormClose();
+
+    RecordTable& TTAB() { return m_table; }
+    RecordGrid* grid() const { return wwDBGrid1; }
+    SettingsPage* settingsPage() const { return m_settings; }
+    QString panelText(int panel) const;
+    IniFile settingsFile() const;
+
+    // Record page commands.
+    void YeniClick();
+    void KaydetClick();
+    void IptalClick();
+    void IlkClick();
+    void SonClick();
+    void Sil1Click();
+    void TumunuSil1Click();
+    void KayitBulClick();
+    void YeniGrupClick();
+    void GrupAcClick();
+    void GrupSilClick();
+    // Switches the current data file; the file must be in the data folder.
+    void openDataFile(const QString& fileName);
+
+    QString pbdzn;
+    QString DATADIR;
+    QString OPENFILEX;
+    QString yapilandirma_fl;
+    QString _httpx;
+
+    QComboBox* typex;
+    QProgressBar* pb1;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QStatusBar* lblfile;
+    QPlainTextEdit* Memo1;
+    QMenu* ppVeriAl;
+    QMenu* mnnumarator;
+    QMenu* ppSil;
+    QAction* ExceldenVeriAl1;
+    QAction* extdenVeriAl1;
+    QAction* ETASQLdenVeriAl1;
+    QAction* ETASQLBarkoddanStokAl1;
+    QAction* ETASQLCARdenVeriAl1;
+    QAction* ETAWebsisSiparitenVeriAl1;
+
+Q_SIGNALS:
+    // A print button was pressed (its tag, 1 to 6).
+    void printRequested(int tag);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTopStrip(QWidget* strip);
+    QWidget* buildRecordPage();
+    void updateCountPanel();
+    void setPanel(int panel, const QString& text);
+    void afterRecordCommand();
+    bool refuseUnpostedChanges();
+    bool chooseGroup(QString* name);
+    void openModal(QDialog* dialog);
+    void handleKey(int key);
+
+    UiContext& m_ctx;
+    QStringList m_arguments;
+    Forms m_forms;
+    RecordTable m_table;
+    GeneralSettings m_genel;
+    bool m_started = false;
+    RecordGrid* wwDBGrid1 = nullptr;
+    SettingsPage* m_settings = nullptr;
+    QLabel* m_panels[3] = {};
+    QSet<QObject*> m_dragAreas;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// An initialisation file with the semantics of the Windows profile functions:
+// sections and keys match without regard to case, a value is the text after
+// the first '=' with blanks around removed, and a write replaces the key's
+// line in place or appends it to its section, keeping every other line.
+// The file is read or written whole on each call; nothing holds it open.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+    bool exists() const;
+
+    QString readString(const QString& section, const QString& key, const QString& def = QString()) const;
+    int readInteger(const QString& section, const QString& key, int def) const;
+    bool readBool(const QString& section, const QString& key, bool def) const;
+    // Decimal numbers use the user's number format (QLocale()).
+    double readFloat(const QString& section, const QString& key, double def) const;
+    bool hasKey(const QString& section, const QString& key) const;
+    bool hasSection(const QString& section) const;
+    QStringList sections() const;
+
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    void writeBool(const QString& section, const QString& key, bool value);
+    void writeFloat(const QString& section, const QString& key, double value);
+    // Several keys of one section in one file access, in the given order.
+    void writeValues(const QString& section, const QList<QPair<QString, QString>>& values);
+
+    // Replaces the whole file with one section holding the given values.
+    void replaceWithSection(const QString& section, const QList<QPair<QString, QString>>& values);
+
+private:
+    struct Content;
+    Content load() const;
+    void save(const Content& c) const;
+
+    QString m_path;
+};

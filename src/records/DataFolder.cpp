@@ -1,0 +1,80 @@
+#include "DataFolder.h"
+
+#include "RecordTable.h"
+#include "common/AppError.h"
+#include "common/TextRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+DataFolder::DataFolder(const QString& programDir)
+    : m_path(QDir(programDir).filePath(QStringLiteral("Veriler"))) {}
+
+QString DataFolder::filePath(const QString& fileName) const { return QDir(m_path).filePath(fileName); }
+
+bool DataFolder::contains(const QString& fileName) const {
+    if (QFileInfo::exists(filePath(fileName))) return true;
+    const QStringList all = QDir(m_path).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(all.begin(), all.end(),
+                       [&](const QString& n) { return n.compare(fileName, Qt::CaseInsensitive) == 0; });
+}
+
+void DataFolder::ensureStandardFiles() const {
+    if (!QDir().mkpath(m_path))
+        throw AppError(QStringLiteral("\r\nVeri klasörü oluşturulamadı: %1").arg(QDir::toNativeSeparators(m_path)));
+    if (!QFileInfo::exists(filePath(QLatin1String(kDefaultFile))))
+        RecordTable::createDataFile(filePath(QLatin1String(kDefaultFile)));
+}
+
+QString DataFolder::dailyFileName(const QDate& day) {
+    return day.toString(QStringLiteral("ddMMyy")) + QStringLiteral(".db");
+}
+
+QString DataFolder::ensureDailyFile(const QDate& day) const {
+    const QString name = dailyFileName(day);
+    if (!QFileInfo::exists(filePath(name))) RecordTable::createDataFile(filePath(name));
+    return name;
+}
+
+QStringList DataFolder::listDataFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.db")}, QDir::Files | QDir::Hidden | QDir::System,
+                         QDir::Name | QDir::IgnoreCase);
+}
+
+void DataFolder::createDataFile(const QString& fileName) const { RecordTable::createDataFile(filePath(fileName)); }
+
+void DataFolder::removeDataFile(const QString& fileName) const {
+    const QString full = filePath(fileName);
+    QFile::setPermissions(full, QFile::permissions(full) | QFile::WriteOwner);
+    QFile::remove(full);
+    // Older versions kept an index beside the table: "abc.db" -> "abcidx".
+    QFile::remove(full.left(full.size() - 3) + QStringLiteral("idx"));
+    for (const QString& c : RecordTable::companionFiles(full)) QFile::remove(c);
+}
+
+namespace GroupName {
+
+Result fromInput(const QString& typed) {
+    Result r;
+    r.trimmed = TextRules::trimControl(typed);
+    if (r.trimmed.isEmpty()) {
+        r.status = Result::Empty;
+        return r;
+    }
+    if (r.trimmed.size() > kMaxLength) {
+        r.status = Result::TooLong;
+        return r;
+    }
+    static const QString replaced = QStringLiteral(" \"*/:<>?\\|") + QChar(0xC7) + QChar(0xD0) + QChar(0xD6) +
+                                    QChar(0xDC) + QChar(0xDD) + QChar(0xE7) + QChar(0xF0) + QChar(0xF6) +
+                                    QChar(0xFC) + QChar(0xFD);
+    QString name = r.trimmed;
+    for (QChar& c : name)
+        if (replaced.contains(c)) c = u'_';
+    r.fileName = name + QStringLiteral(".db");
+    r.status = Result::Ok;
+    return r;
+}
+
+} // namespace GroupName

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "LabelRecord.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The record table of the current data file: the only way the program touches
+// label records. A data file is one SQLite database holding one table; records
+// keep insertion order (rowid). The table keeps the current record and its
+// state (browse, insert, edit) and tells listeners about every change.
+class RecordTable : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+    using BeforePostHook = std::function<void(LabelRecord&)>;
+
+    explicit RecordTable(QObject* parent = nullptr);
+    ~RecordTable() override;
+
+    // The statement that creates a data file's table, named after the file.
+    static QString createStatement(const QString& fileName);
+    // Creates a new data file at `path` (which must not exist). Throws AppError.
+    static void createDataFile(const QString& path);
+    // Files the store may leave beside a data file (journal, WAL, shared memory).
+    static QStringList companionFiles(const QString& path);
+
+    // Opens a data file. On failure the table keeps the file it had open and
+    // throws AppError with a message for the user.
+    void open(const QString& path);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    QString fileName() const;
+
+    State state() const { return m_state; }
+    bool isModified() const { return m_modified; }
+    int recordCount() const { return int(m_rowids.size()); }
+    // Stored records plus the appended row while inserting.
+    int rowCount() const { return recordCount() + (m_state == State::Insert ? 1 : 0); }
+    // -1 when there is no current record.
+    int currentRow() const { return m_cur; }
+    bool atEnd() const { return m_eof; }
+    bool atStart() const { return m_bof; }
+    const LabelRecord& current() const { return m_buf; }
+    QString fieldText(Field f) const { return m_buf.display(f); }
+    // What the grid shows for a row: the edit buffer for the current row.
+    LabelRecord rowAt(int row) const;
+
+    void append();
+    void edit();
+    void setField(Field f, const QString& text); // ADET from text in the user's number format
+    void setAdet(std::optional<double> value);
+    void post();
+    void cancel();
+    void remove();
+    void appendWithValues(const QStringList& values);
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+    // Leaves insert or edit state: posts a modified record, drops an untouched one.
+    void checkBrowseMode();
+    // Deletes every record in one go.
+    void removeAll();
+    // First row whose field begins with `prefix`, ignoring case; -1 if none.
+    int findFirst(Field f, const QString& prefix);
+
+    void addBeforePostHook(BeforePostHook hook) { m_beforePost.push_back(std::move(hook)); }
+
+    // Groups the posts of a long run into transactions for speed. Records are
+    // committed every few thousand posts and when the batch ends, also when it
+    // ends by an error, so nothing posted before an error is lost.
+    class Batch {
+    public:
+        explicit Batch(RecordTable& table);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        RecordTable& m_table;
+    };
+
+Q_SIGNALS:
+    void afterOpen();
+    void afterPost();
+    void afterDelete();
+    void afterCancel();
+    void currentChanged(int row);
+    void stateChanged();
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted();
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved();
+    void rowChanged(int row);
+    void aboutToReset();
+    void resetDone();
+
+private:
+    struct Store;
+
+    void requireOpen() const;
+    void loadCurrent();
+    void setState(State s);
+    void storeRecord(const LabelRecord& r);
+    void beginBatch();
+    void endBatch();
+    void commitBatch();
+    void resyncAfterFailure();
+    LabelRecord fetch(int row) const;
+
+    std::unique_ptr<Store> m_store;
+    QString m_path;
+    std::vector<qint64> m_rowids;
+    LabelRecord m_buf;
+    State m_state = State::Inactive;
+    bool m_modified = false;
+    int m_cur = -1;
+    int m_savedCur = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_batchDepth = 0;
+    std::vector<LabelRecord> m_uncommitted;
+    std::vector<BeforePostHook> m_beforePost;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "common/Messages.h"
+#include "common/ui/ModalForm.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+
+// Records every message and answers questions from a queue (Yes when empty).
+class ScriptedMessages : public Messages {
+public:
+    struct Shown {
+        Kind kind;
+        QString caption;
+        QString text;
+        int buttons;
+    };
+    Button show(Kind kind, const QString& caption, const QString& text, int buttons, Button def) override {
+        shown.append({kind, caption, text, buttons});
+        Q_UNUSED(def);
+        if (!answers.empty()) {
+            const Button b = answers.front();
+            answers.pop_front();
+            return b;
+        }
+        return (buttons & Yes) ? Yes : Ok;
+    }
+    QStringList texts() const {
+        QStringList t;
+        for (const auto& s : shown) t << s.text;
+        return t;
+    }
+    QList<Shown> shown;
+    std::deque<Button> answers;
+};
+
+// Answers modal dialogs from a queue of scripts: each gets the dialog after its
+// show logic ran and returns the result; the close logic then runs.
+class ScriptedModal : public ModalRunner {
+public:
+    using Script = std::function<int(QDialog&)>;
+    int run(QDialog& d) override {
+        auto* form = dynamic_cast<ModalForm*>(&d);
+        if (form) form->formShow();
+        int result = QDialog::Rejected;
+        if (!scripts.empty()) {
+            result = scripts.front()(d);
+            scripts.pop_front();
+        }
+        if (form) form->formClose(result);
+        d.setResult(result);
+        shownTitles << d.windowTitle();
+        return result;
+    }
+    std::deque<Script> scripts;
+    QStringList shownTitles;
+};
+
+// A fresh program folder for one test, named by VELKORA_PROGRAM_DIR.
+class TempProgramFolder {
+public:
+    TempProgramFolder() { qputenv("VELKORA_PROGRAM_DIR", m_dir.path().toUtf8()); }
+    QString path() const { return m_dir.path() + u'/'; }
+    QString file(const QString& name) const { return path() + name; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

@@ -1,0 +1,362 @@
+// Data files, the record operations and the post rules.
+#include "common/AppError.h"
+#include "records/DataFolder.h"
+#include "records/PostRules.h"
+#include "records/RecordTable.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+QString makeFile(const TempProgramFolder& dir, const QString& name = QStringLiteral("Default.db")) {
+    DataFolder folder(dir.path());
+    folder.ensureStandardFiles();
+    if (!folder.contains(name)) folder.createDataFile(name);
+    return folder.filePath(name);
+}
+
+void appendRecord(RecordTable& t, const QString& nm, const QString& tn = {}) {
+    t.append();
+    t.setField(Field::NM, nm);
+    t.setField(Field::TN, tn);
+    t.post();
+}
+
+QStringList column(RecordTable& t, Field f) {
+    QStringList out;
+    for (int r = 0; r < t.recordCount(); ++r) out << t.rowAt(r).display(f);
+    return out;
+}
+} // namespace
+
+class TestRecords : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
+
+    void createStatementIsExact() {
+        QCOMPARE(RecordTable::createStatement(QStringLiteral("Default.db")),
+                 QStringLiteral("CREATE TABLE \"Default.db\" (NM VARCHAR(90), TN VARCHAR(90), TN2 VARCHAR(240), "
+                                "TN3 VARCHAR(100), TN4 VARCHAR(100), ADET NUMERIC, MENSEI VARCHAR(40));"));
+    }
+
+    void dataFileHoldsOneTableNamedAfterIt() {
+        TempProgramFolder dir;
+        const QString path = makeFile(dir, QStringLiteral("050324.db"));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QStringLiteral("050324.db"));
+        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+
+    void groupNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fileName"); // empty: the command ends silently
+        QTest::newRow("blanks around, blank inside") << " Yeni Grup 1 " << "Yeni_Grup_1.db";
+        QTest::newRow("Ç and / replaced, Ş kept") << "Çay/Şeker" << "_ay_Şeker.db";
+        QTest::newRow("ü replaced, ğ ş kept") << "ğüneş" << "ğ_neş.db";
+        QTest::newRow("reserved characters") << "a\"*:<>?\\|b" << "a________b.db";
+        QTest::newRow("extension typed too") << "abc.db" << "abc.db.db";
+        QTest::newRow("30 characters accepted") << QString(30, u'x') << QString(30, u'x') + ".db";
+        QTest::newRow("31 characters refused") << QString(31, u'x') << "";
+        QTest::newRow("only blanks refused") << "   \t " << "";
+        QTest::newRow("Latin-1 look-alikes of Turkish letters") << QString::fromUtf8("\u00D0\u00DD\u00F0\u00FDİı")
+                                                                << "____İı.db";
+    }
+    void groupNames() {
+        QFETCH(QString, typed);
+        QFETCH(QString, fileName);
+        const auto r = GroupName::fromInput(typed);
+        QCOMPARE(r.status == GroupName::Result::Ok ? r.fileName : QString(), fileName);
+    }
+
+    void postRules_data() {
+        QTest::addColumn<QVariant>("adet"); // invalid QVariant: empty field
+        QTest::addColumn<QString>("mensei");
+        QTest::addColumn<double>("storedAdet");
+        QTest::addColumn<QString>("storedMensei");
+        QTest::newRow("negative quantity") << QVariant(-2.0) << "" << 1.0 << "";
+        QTest::newRow("zero quantity") << QVariant(0.0) << "TR" << 1.0 << "TR";
+        QTest::newRow("empty quantity") << QVariant() << "" << 1.0 << "";
+        QTest::newRow("fractional kept") << QVariant(2.5) << "" << 2.5 << "";
+        QTest::newRow("star origin") << QVariant(3.0) << "*" << 3.0 << "TR";
+        QTest::newRow("two stars kept") << QVariant(3.0) << "**" << 3.0 << "**";
+    }
+    void postRules() {
+        QFETCH(QVariant, adet);
+        QFETCH(QString, mensei);
+        QFETCH(double, storedAdet);
+        QFETCH(QString, storedMensei);
+        TempProgramFolder dir;
+        RecordTable t;
+        t.addBeforePostHook([](LabelRecord& r) { PostRules::apply(r, {}, QDateTime::currentDateTime()); });
+        t.open(makeFile(dir));
+        t.append();
+        t.setAdet(adet.isValid() ? std::optional<double>(adet.toDouble()) : std::nullopt);
+        t.setField(Field::MENSEI, mensei);
+        t.post();
+        t.close();
+        t.open(makeFile(dir)); // as stored, not as buffered
+        QCOMPARE(*t.current().ADET, storedAdet);
+        QCOMPARE(t.current().MENSEI, storedMensei);
+    }
+
+    void postRulesStampDateAndTime() {
+        LabelRecord r;
+        r.TN = QStringLiteral("eski");
+        r.TN2 = QStringLiteral("eski 2");
+        const QDateTime now(QDate(2024, 3, 5), QTime(9, 41));
+        PostRules::apply(r, {true, false, QStringLiteral("dd.mm.yyyy hh:mm")}, now);
+        QCOMPARE(r.TN, QStringLiteral("05.03.2024 09:41"));
+        QCOMPARE(r.TN2, QStringLiteral("eski 2"));
+        PostRules::apply(r, {false, true, QStringLiteral("dd.mm.yyyy")}, now);
+        QCOMPARE(r.TN2, QStringLiteral("05.03.2024"));
+    }
+
+    void fieldsAreCutToTheirWidthInTheCodePage() {
+        TempProgramFolder dir;
+        RecordTable t;
+        t.open(makeFile(dir));
+        t.append();
+        t.setField(Field::NM, QString(100, u'9'));
+        t.setField(Field::TN2, QString(300, u'Ş'));
+        t.setField(Field::MENSEI, QString::fromUtf8("Ελλάδα"));
+        t.post();
+        t.close();
+        t.open(makeFile(dir));
+        QCOMPARE(t.current().NM, QString(90, u'9'));
+        QCOMPARE(t.current().TN2, QString(240, u'Ş'));
+        QCOMPARE(t.current().MENSEI, QStringLiteral("??????"));
+    }
+
+    void recordOperations() {
+        TempProgramFolder dir;
+        RecordTable t;
+        QSignalSpy posts(&t, &RecordTable::afterPost);
+        QSignalSpy deletes(&t, &RecordTable::afterDelete);
+        t.open(makeFile(dir));
+        QVERIFY(t.atEnd());
+        QCOMPARE(t.currentRow(), -1);
+        for (const char* nm : {"1", "2", "3", "4"}) appendRecord(t, QLatin1String(nm));
+        QCOMPARE(posts.count(), 4);
+        QCOMPARE(column(t, Field::NM), (QStringList{"1", "2", "3", "4"}));
+
+        // Cancel drops an appended record that was never posted.
+        t.append();
+        QCOMPARE(t.rowCount(), 5);
+        t.setField(Field::NM, QStringLiteral("x"));
+        t.cancel();
+        QCOMPARE(t.rowCount(), 4);
+        QCOMPARE(t.currentRow(), 3);
+
+        // Cancel of an edit restores the stored values.
+        t.moveTo(1);
+        t.edit();
+        t.setField(Field::NM, QStringLiteral("changed"));
+        t.cancel();
+        QCOMPARE(t.current().NM, QStringLiteral("2"));
+
+        // Delete makes the following record current, the previous one at the end.
+        t.remove();
+        QCOMPARE(t.current().NM, QStringLiteral("3"));
+        t.last();
+        t.remove();
+        QCOMPARE(t.current().NM, QStringLiteral("3"));
+        QCOMPARE(deletes.count(), 2);
+
+        // Moves and the end flag.
+        t.first();
+        QVERIFY(!t.atEnd());
+        t.next();
+        QVERIFY(!t.atEnd());
+        t.next();
+        QVERIFY(t.atEnd());
+
+        // Append with values fills the leading fields in order and posts.
+        t.appendWithValues({QStringLiteral("5"), QStringLiteral("beş"), {}, {}, {}, QStringLiteral("2,5")});
+        QCOMPARE(t.current().ADET.value_or(0), 2.5);
+        t.close();
+        t.open(makeFile(dir));
+        QCOMPARE(column(t, Field::NM), (QStringList{"1", "3", "5"}));
+    }
+
+    void movingOffAnUntouchedNewRowDropsIt() {
+        TempProgramFolder dir;
+        RecordTable t;
+        t.open(makeFile(dir));
+        appendRecord(t, QStringLiteral("1"));
+        t.append();
+        t.moveTo(0);
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.state(), RecordTable::State::Browse);
+        t.append();
+        t.setField(Field::NM, QStringLiteral("2"));
+        t.moveTo(0); // a typed row is posted
+        QCOMPARE(t.recordCount(), 2);
+    }
+
+    void editOnAnEmptyFileInsertsARecord() {
+        TempProgramFolder dir;
+        RecordTable t;
+        t.addBeforePostHook([](LabelRecord& r) { PostRules::apply(r, {}, QDateTime::currentDateTime()); });
+        t.open(makeFile(dir));
+        t.edit();
+        t.post();
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.current().ADET.value_or(0), 1.0);
+    }
+
+    void findFirstIgnoresCaseAndMatchesPrefixes() {
+        TempProgramFolder dir;
+        RecordTable t;
+        t.open(makeFile(dir));
+        appendRecord(t, QStringLiteral("8690001"), QStringLiteral("Yeşil elma"));
+        appendRecord(t, QStringLiteral("8690002"), QStringLiteral("ELMA kırmızı"));
+        appendRecord(t, QStringLiteral("123"), QStringLiteral("ıspanak"));
+        appendRecord(t, QStringLiteral("8690003"), QStringLiteral("elma"));
+        QCOMPARE(t.findFirst(Field::TN, QStringLiteral("elma")), 1);
+        QCOMPARE(t.findFirst(Field::TN, QStringLiteral("ISPANAK")), 2); // Turkish dotless i
+        QCOMPARE(t.findFirst(Field::NM, QStringLiteral("869")), 0);
+        QCOMPARE(t.findFirst(Field::NM, QStringLiteral("9")), -1);
+    }
+
+    void removeAllKeepsTheFile() {
+        TempProgramFolder dir;
+        RecordTable t;
+        t.open(makeFile(dir));
+        for (int i = 0; i < 10; ++i) appendRecord(t, QString::number(i));
+        t.removeAll();
+        QCOMPARE(t.recordCount(), 0);
+        QVERIFY(t.atEnd());
+        t.close();
+        t.open(makeFile(dir));
+        QCOMPARE(t.recordCount(), 0);
+    }
+
+    void badFilesAreRefusedAndTheOpenFileStays_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("garbage bytes") << "garbage" << "geçerli bir veri dosyası değil";
+        QTest::newRow("another schema") << "schema" << "NM alanı yok";
+        QTest::newRow("two tables") << "twotables" << "2 tablo";
+        QTest::newRow("read-only") << "readonly" << "salt okunur";
+        QTest::newRow("locked by another program") << "locked" << "kilitli";
+        QTest::newRow("missing") << "missing" << "Dosya bulunamadı";
+    }
+    void badFilesAreRefusedAndTheOpenFileStays() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TempProgramFolder dir;
+        RecordTable t;
+        t.open(makeFile(dir));
+        appendRecord(t, QStringLiteral("kept"));
+        const QString bad = dir.file("Veriler/bad.db");
+        sqlite3* other = nullptr;
+        if (kind == "garbage") {
+            writeFile(bad, QByteArray(4096, '\x5A'));
+        } else if (kind == "schema" || kind == "twotables") {
+            sqlite3_open(bad.toUtf8().constData(), &other);
+            sqlite3_exec(other, "CREATE TABLE x (a TEXT)", nullptr, nullptr, nullptr);
+            if (kind == "twotables") sqlite3_exec(other, RecordTable::createStatement("y").toUtf8().constData(),
+                                                  nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        } else if (kind == "readonly") {
+            makeFile(dir, QStringLiteral("bad.db"));
+            QFile::setPermissions(bad, QFile::ReadOwner | QFile::ReadUser);
+            if (::geteuid() == 0) QSKIP("root can write a read-only file");
+        } else if (kind == "locked") {
+            makeFile(dir, QStringLiteral("bad.db"));
+            sqlite3_open(bad.toUtf8().constData(), &other);
+            QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QString message;
+        try {
+            t.open(bad);
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        if (other) sqlite3_close(other);
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("bad.db")));
+        QVERIFY(t.isOpen());
+        QCOMPARE(t.fileName(), QStringLiteral("Default.db"));
+        QCOMPARE(t.current().NM, QStringLiteral("kept"));
+        appendRecord(t, QStringLiteral("still writable"));
+        QCOMPARE(t.recordCount(), 2);
+    }
+
+    void aBatchKeepsWhatWasPostedBeforeAnError() {
+        TempProgramFolder dir;
+        RecordTable t;
+        int posts = 0;
+        t.addBeforePostHook([&](LabelRecord&) {
+            if (++posts == 7) throw AppError(QStringLiteral("kural hatası"));
+        });
+        t.open(makeFile(dir));
+        try {
+            RecordTable::Batch batch(t);
+            for (int i = 0; i < 10; ++i) appendRecord(t, QString::number(i));
+            QFAIL("the seventh post should fail");
+        } catch (const AppError&) {
+        }
+        t.cancel();
+        RecordTable reader;
+        reader.open(makeFile(dir));
+        QCOMPARE(reader.recordCount(), 6);
+    }
+
+    void aKilledAppendKeepsEveryCommittedRecord() {
+        TempProgramFolder dir;
+        const QString path = makeFile(dir);
+        QProcess helper;
+        helper.start(QCoreApplication::applicationDirPath() + "/append_helper", {path});
+        QVERIFY(helper.waitForStarted());
+        long committed = 0;
+        while (committed < 20000 && helper.waitForReadyRead(10000))
+            while (helper.canReadLine()) committed = helper.readLine().trimmed().toLong();
+        QVERIFY(committed >= 20000);
+        helper.kill();
+        helper.waitForFinished();
+        RecordTable t;
+        t.open(path);
+        QVERIFY(t.recordCount() >= committed);
+        QCOMPARE(t.recordCount() % 1000, 0); // whole batches only
+        t.last();
+        QCOMPARE(t.current().TN, QStringLiteral("Şeker"));
+        appendRecord(t, QStringLiteral("after kill"));
+    }
+
+    void dataFolderFiles() {
+        TempProgramFolder dir;
+        DataFolder folder(dir.path());
+        folder.ensureStandardFiles();
+        QVERIFY(QFileInfo::exists(dir.file("Veriler/Default.db")));
+        QCOMPARE(DataFolder::dailyFileName(QDate(2024, 3, 5)), QStringLiteral("050324.db"));
+        folder.createDataFile(QStringLiteral("b.db"));
+        writeFile(dir.file("Veriler/.gizli.db"), "");
+        writeFile(dir.file("Veriler/notes.txt"), "");
+        QCOMPARE(folder.dataFiles(), (QStringList{".gizli.db", "b.db", "Default.db"}));
+        QVERIFY(folder.contains(QStringLiteral("DEFAULT.DB")));
+
+        // Deleting a group takes its companions along.
+        writeFile(dir.file("Veriler/bidx"), "");
+        writeFile(dir.file("Veriler/b.db-wal"), "");
+        folder.removeDataFile(QStringLiteral("b.db"));
+        for (const char* gone : {"b.db", "bidx", "b.db-wal", "b.db-shm"})
+            QVERIFY2(!QFileInfo::exists(dir.file(QStringLiteral("Veriler/") + gone)), gone);
+        QVERIFY_THROWS_EXCEPTION(AppError, folder.createDataFile(QStringLiteral("Default.db")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "test_records.moc"
