@@ -237,6 +237,7 @@ void RecordTable::open(const QString& path) {
     }
 
     // Everything checked: switch over.
+    m_restructuring = true;
     Q_EMIT aboutToReset();
     m_store = std::move(store);
     m_path = path;
@@ -248,6 +249,7 @@ void RecordTable::open(const QString& path) {
     m_eof = m_bof = m_rowids.empty();
     loadCurrent();
     Q_EMIT resetDone();
+    m_restructuring = false;
     Q_EMIT stateChanged();
     Q_EMIT afterOpen();
     Q_EMIT currentChanged(m_cur);
@@ -255,6 +257,7 @@ void RecordTable::open(const QString& path) {
 
 void RecordTable::close() {
     if (!m_store) return;
+    m_restructuring = true;
     Q_EMIT aboutToReset();
     if (m_store->inTransaction) commitBatch();
     m_store.reset();
@@ -263,6 +266,7 @@ void RecordTable::close() {
     m_cur = -1;
     m_buf = LabelRecord();
     Q_EMIT resetDone();
+    m_restructuring = false;
     Q_EMIT stateChanged();
 }
 
@@ -311,6 +315,7 @@ void RecordTable::append() {
     checkBrowseMode();
     m_savedCur = m_cur;
     const int row = recordCount();
+    m_restructuring = true;
     Q_EMIT rowsAboutToBeInserted(row, row);
     m_cur = row;
     m_buf = LabelRecord();
@@ -318,6 +323,7 @@ void RecordTable::append() {
     m_eof = m_bof = false;
     m_state = State::Insert;
     Q_EMIT rowsInserted();
+    m_restructuring = false;
     Q_EMIT stateChanged();
     Q_EMIT currentChanged(m_cur);
 }
@@ -418,6 +424,7 @@ void RecordTable::cancel() {
     if (!m_store) return;
     if (m_state == State::Insert) {
         const int row = m_cur;
+        m_restructuring = true;
         Q_EMIT rowsAboutToBeRemoved(row, row);
         m_state = State::Browse;
         m_cur = std::min(m_savedCur, recordCount() - 1);
@@ -425,6 +432,7 @@ void RecordTable::cancel() {
         loadCurrent();
         m_eof = m_bof = recordCount() == 0;
         Q_EMIT rowsRemoved();
+        m_restructuring = false;
         Q_EMIT stateChanged();
         Q_EMIT afterCancel();
         Q_EMIT currentChanged(m_cur);
@@ -461,13 +469,15 @@ void RecordTable::remove() {
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) fail(m_store->db(), rc, m_path, QStringLiteral("Kayıt silinemedi"));
     const int row = m_cur;
-    Q_EMIT rowsAboutToBeRemoved(row, row);
+    m_restructuring = true;
+        Q_EMIT rowsAboutToBeRemoved(row, row);
     m_rowids.erase(m_rowids.begin() + row);
     m_store->cache.erase(id);
     if (m_cur >= recordCount()) m_cur = recordCount() - 1;
     m_eof = m_bof = recordCount() == 0;
     loadCurrent();
     Q_EMIT rowsRemoved();
+        m_restructuring = false;
     Q_EMIT afterDelete();
     Q_EMIT currentChanged(m_cur);
 }
@@ -478,6 +488,7 @@ void RecordTable::removeAll() {
     if (recordCount() == 0) return;
     const QByteArray sql = "DELETE FROM " + quoteIdent(m_store->table).toUtf8();
     m_store->exec(sql.constData(), QStringLiteral("Kayıtlar silinemedi"));
+    m_restructuring = true;
     Q_EMIT aboutToReset();
     m_rowids.clear();
     m_store->cache.clear();
@@ -485,6 +496,7 @@ void RecordTable::removeAll() {
     m_eof = m_bof = true;
     loadCurrent();
     Q_EMIT resetDone();
+    m_restructuring = false;
     Q_EMIT afterDelete();
     Q_EMIT currentChanged(m_cur);
 }
@@ -657,6 +669,7 @@ void RecordTable::resyncAfterFailure() {
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.s, nullptr) != SQLITE_OK) return;
     while (sqlite3_step(st.s) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(st.s, 0));
     if (rowids == m_rowids) return;
+    m_restructuring = true;
     Q_EMIT aboutToReset();
     m_rowids = std::move(rowids);
     m_store->cache.clear();
@@ -668,5 +681,6 @@ void RecordTable::resyncAfterFailure() {
     }
     m_eof = m_bof = recordCount() == 0;
     Q_EMIT resetDone();
+    m_restructuring = false;
     Q_EMIT currentChanged(m_cur);
 }

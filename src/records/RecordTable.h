@@ -72,6 +72,10 @@ public:
     // First row whose field begins with `prefix`, ignoring case; -1 if none.
     int findFirst(Field f, const QString& prefix);
 
+    // True while rows are being added, removed or reloaded: views must not
+    // move the current record then.
+    bool isRestructuring() const { return m_restructuring; }
+
     void addBeforePostHook(BeforePostHook hook) { m_beforePost.push_back(std::move(hook)); }
 
     // Groups the posts of a long run into transactions for speed. Records are
@@ -127,6 +131,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     int m_batchDepth = 0;
+    bool m_restructuring = false;
     std::vector<LabelRecord> m_uncommitted;
     std::vector<BeforePostHook> m_beforePost;
 };

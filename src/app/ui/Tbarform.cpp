@@ -142,7 +142,10 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Tbarform::~Tbarform() { qApp->removeEventFilter(this); }
+Tbarform::~Tbarform() {
+    qApp->removeEventFilter(this);
+    delete wwDBGrid1; // it looks at the record table, which goes before the child widgets
+}
 
 void Tbarform::buildTopStrip(QWidget* strip) {
     auto* row = new QHBoxLayout(strip);

@@ -87,7 +87,10 @@ void RecordGrid::syncFromTable(int row) {
 
 void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (m_syncing || !current.isValid() || current.row() == m_table.currentRow()) return;
+    // While rows come and go the view moves its current cell by itself; the
+    // table says where the current record is once the change is done.
+    if (m_syncing || m_table.isRestructuring() || !current.isValid() || current.row() == m_table.currentRow())
+        return;
     m_syncing = true;
     runGuarded(m_messages, [&] { m_table.moveTo(current.row()); });
     m_syncing = false;
