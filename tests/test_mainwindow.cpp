@@ -401,6 +401,34 @@ private Q_SLOTS:
         QVERIFY(grid->cellSelection());
         QVERIFY(!(grid->editTriggers() & QAbstractItemView::CurrentChanged));
     }
+
+    void gridKeyboard() {
+        App app;
+        Tbarform& w = app.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        RecordGrid* grid = w.grid();
+        app.addRecord("1");
+        grid->setFocus();
+        grid->setCurrentIndex(grid->recordModel()->index(0, 0));
+
+        // Down on the last row opens a new row; leaving the grid untouched drops it.
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(w.TTAB().state(), RecordTable::State::Insert);
+        QCOMPARE(grid->recordModel()->rowCount(), 2);
+        w.typex->setFocus();
+        QCOMPARE(grid->recordModel()->rowCount(), 1);
+        QCOMPARE(w.TTAB().state(), RecordTable::State::Browse);
+
+        // Ctrl+Delete asks first.
+        grid->setFocus();
+        app.messages.answers = {Messages::No};
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(app.messages.texts(), QStringList{"\r\nAktif satır silinecek.\r\n\r\nDevam edilsin mi?"});
+        QCOMPARE(w.TTAB().recordCount(), 1);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(w.TTAB().recordCount(), 0);
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -206,7 +206,8 @@ QWidget* Tbarform::buildRecordPage() {
     layout->setContentsMargins(2, 2, 2, 2);
     wwDBGrid1 = new RecordGrid(m_table, m_ctx.messages, page);
     layout->addWidget(wwDBGrid1, 1);
-    connect(wwDBGrid1, &RecordGrid::deleteRequested, this, &Tbarform::Sil1Click);
+    connect(wwDBGrid1, &RecordGrid::deleteRequested, this,
+            [this] { runGuarded(m_ctx.messages, [this] { Sil1Click(); }); });
 
     auto* panel = named(new QWidget(page), QStringLiteral("pnlKayit"));
     panel->setFixedHeight(81);
@@ -335,6 +336,10 @@ void Tbarform::closeEvent(QCloseEvent* e) {
 }
 
 void Tbarform::FormClose() {
+    // A record typed but not yet saved is kept rather than lost with the window.
+    runGuarded(m_ctx.messages, [this] {
+        if (m_table.isOpen()) m_table.checkBrowseMode();
+    });
     runGuarded(m_ctx.messages, [this] {
         settingsFile().writeInteger(QString::fromLatin1(GeneralSettings::kSection), QStringLiteral("typex"),
                                     typex->currentIndex());
@@ -504,6 +509,10 @@ void Tbarform::openModal(QDialog* dialog) {
 }
 
 void Tbarform::handleKey(int key) {
+    runGuarded(m_ctx.messages, [&] { handleKeyUnguarded(key); });
+}
+
+void Tbarform::handleKeyUnguarded(int key) {
     switch (key) {
     case Qt::Key_F3:
         if (ETASQLCARdenVeriAl1->isVisible()) openModal(m_forms.eta_sql_cari_sec);

@@ -137,6 +137,7 @@ private:
     bool chooseGroup(QString* name);
     void openModal(QDialog* dialog);
     void handleKey(int key);
+    void handleKeyUnguarded(int key);
 
     UiContext& m_ctx;
     QStringList m_arguments;
