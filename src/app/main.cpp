@@ -1,5 +1,6 @@
 #include "app/ui/AppWindows.h"
 #include "common/ProgramFolder.h"
+#include "common/ui/FileChooser.h"
 #include "common/ui/QtMessages.h"
 
 #include <QApplication>
@@ -14,7 +15,8 @@ int main(int argc, char* argv[]) {
 
     QtMessages messages;
     ModalRunner modal;
-    UiContext ctx{messages, modal, ProgramFolder::path()};
+    FileChooser files;
+    UiContext ctx{messages, modal, files, ProgramFolder::path()};
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Messages.h"
+#include "common/ui/FileChooser.h"
 #include "common/ui/ModalForm.h"
 
 #include <QDialog>
@@ -58,6 +59,25 @@ public:
     }
     std::deque<Script> scripts;
     QStringList shownTitles;
+};
+
+// Answers file dialogs from a queue of paths (empty: cancelled) and records
+// what each dialog showed.
+class ScriptedFiles : public FileChooser {
+public:
+    QString openFile(QWidget*, const FileDialogSpec& spec) override { return next(spec); }
+    QString saveFile(QWidget*, const FileDialogSpec& spec) override { return next(spec); }
+    std::deque<QString> answers;
+    QList<FileDialogSpec> shown;
+
+private:
+    QString next(const FileDialogSpec& spec) {
+        shown.append(spec);
+        if (answers.empty()) return {};
+        QString a = answers.front();
+        answers.pop_front();
+        return a;
+    }
 };
 
 // A fresh program folder for one test, named by VELKORA_PROGRAM_DIR.

@@ -2,6 +2,8 @@
 
 #include "common/DisplayText.h"
 #include "common/Messages.h"
+#include "common/ui/FileChooser.h"
+#include "layout/LayoutFileStore.h"
 #include "layout/ui/SettingsPage.h"
 #include "records/PostRules.h"
 #include "records/ui/RecordGrid.h"
@@ -115,8 +117,15 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
     setStatusBar(lblfile);
 
     // The grid follows its two settings at once.
-    connect(m_settings->veriSatirX, &QSpinBox::valueChanged, wwDBGrid1, &RecordGrid::setRowLines);
-    connect(m_settings->chkHucreSecimli, &QCheckBox::clicked, wwDBGrid1, &RecordGrid::setCellSelection);
+    connect(m_settings, &SettingsPage::rowLinesChanged, wwDBGrid1, &RecordGrid::setRowLines);
+    connect(m_settings, &SettingsPage::cellSelectionApplied, wwDBGrid1, &RecordGrid::setCellSelection);
+    auto layoutCommand = [this](void (Tbarform::*command)()) {
+        return [this, command] { runGuarded(m_ctx.messages, [&] { (this->*command)(); }); };
+    };
+    connect(m_settings->RzBitBtn17, &QPushButton::clicked, this, layoutCommand(&Tbarform::RzBitBtn17Click));
+    connect(m_settings->RzBitBtn3, &QPushButton::clicked, this, layoutCommand(&Tbarform::RzBitBtn3Click));
+    connect(m_settings->RzBitBtn12, &QPushButton::clicked, this, layoutCommand(&Tbarform::RzBitBtn12Click));
+    connect(m_settings->RzBitBtn18, &QPushButton::clicked, this, layoutCommand(&Tbarform::RzBitBtn18Click));
     connect(m_settings->btnSqlAyarlari, &QPushButton::clicked, this, [this] { openModal(m_forms.sql_ayarlari); });
     connect(m_settings->btnAyarlarNasil, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpVideoUrl))); });
@@ -191,6 +200,8 @@ void Tbarform::buildTopStrip(QWidget* strip) {
     typex->setFont(fixed);
     for (const char* item : kTypexItems) typex->addItem(QString::fromUtf8(item));
     typex->setMaxVisibleItems(9);
+    typex->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    typex->setMinimumContentsLength(30);
     typex->setCurrentIndex(0);
     row->addWidget(typex);
     pb1 = named(new QProgressBar(strip), QStringLiteral("pb1"));
@@ -222,6 +233,9 @@ QWidget* Tbarform::buildRecordPage() {
     auto button = [&](const char* name, const QString& text) {
         auto* b = named(new QPushButton(text, panel), QString::fromLatin1(name));
         b->setFocusPolicy(Qt::TabFocus);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setStyleSheet(QStringLiteral("padding: 3px 6px;"));
         buttons->addWidget(b);
         return b;
     };
@@ -322,6 +336,8 @@ void Tbarform::FormShow() {
         DATADIR = folder.path();
         folder.ensureStandardFiles();
 
+        if (LayoutFileStore(pbdzn).exists(yapilandirma_fl)) loadLayoutFile();
+
         const QString current = m_settings->c_auto_file->isChecked()
                                     ? folder.ensureDailyFile(QDate::currentDate())
                                     : QString::fromLatin1(DataFolder::kDefaultFile);
@@ -348,6 +364,70 @@ void Tbarform::FormClose() {
 
 IniFile Tbarform::settingsFile() const {
     return IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
+}
+
+// --- layout files -----------------------------------------------------------
+
+namespace {
+FileDialogSpec layoutDialog(const char* name, const QString& title, const QString& folder) {
+    return {QString::fromLatin1(name), title, folder, QStringLiteral("Yapılandırma Dosyaları (*.ini)"),
+            QStringLiteral("ini")};
+}
+const QString kGecersizDosya = QStringLiteral("\r\nGeçersiz dosya !");
+} // namespace
+
+void Tbarform::loadLayoutFile() {
+    setPanel(1, QStringLiteral("Ayar Dosyası: ") + yapilandirma_fl);
+    const LayoutSettings s = LayoutFileStore(pbdzn).load(yapilandirma_fl, m_settings->settings());
+    m_settings->setSettings(s);
+    wwDBGrid1->setCellSelection(m_settings->settings().chkHucreSecimli);
+}
+
+void Tbarform::RzBitBtn17Click() {
+    const LayoutSettings& s = m_settings->settings();
+    if (s.RzSpinEdit2 > s.ColumnWidthx)
+        m_ctx.messages.show(Messages::Kind::Information, QStringLiteral("Dikkat"),
+                            QStringLiteral("\r\nBarkod genişliği, Etiken genişliğinden büyük.\r\n* Kayıt işlemine "
+                                           "devam edilecek."),
+                            Messages::Ok, Messages::Ok);
+    LayoutFileStore(pbdzn).save(yapilandirma_fl, s);
+}
+
+void Tbarform::RzBitBtn3Click() {
+    const QString file = m_ctx.files.saveFile(this, layoutDialog("ayar_kaydet", QStringLiteral("Farklı Kaydet"), pbdzn));
+    if (file.isEmpty()) return;
+    if (LayoutFileStore::isMainSettingsFile(file)) {
+        m_ctx.messages.show(Messages::Kind::Warning, QStringLiteral("Dikkat"), kGecersizDosya, Messages::Ok, Messages::Ok);
+        return;
+    }
+    const LayoutFileStore store(pbdzn);
+    store.saveAs(file, m_settings->settings());
+    if (m_ctx.messages.show(Messages::Kind::Confirmation, QStringLiteral("Ayarlar"),
+                            QStringLiteral("\r\nAyar dosyanız kayıt edildi.\r\n\r\nBu dosyayı varsayılan yapmak "
+                                           "istermisiniz?"),
+                            Messages::Yes | Messages::No, Messages::Yes) == Messages::Yes) {
+        yapilandirma_fl = QFileInfo(file).fileName();
+        store.makeDefault(yapilandirma_fl, m_settings->settings());
+        setPanel(1, QStringLiteral("Ayar Dosyası: ") + yapilandirma_fl);
+    }
+    m_ctx.messages.information(QStringLiteral("\r\nKayıt yapıldı."));
+}
+
+void Tbarform::RzBitBtn12Click() {
+    const QString file = m_ctx.files.openFile(this, layoutDialog("ayar_ac", QStringLiteral("Ayar Yükle"), pbdzn));
+    if (file.isEmpty()) return;
+    if (LayoutFileStore::isMainSettingsFile(file)) {
+        m_ctx.messages.show(Messages::Kind::Warning, QStringLiteral("Dikkat"), kGecersizDosya, Messages::Ok, Messages::Ok);
+        return;
+    }
+    // Layout files are always read from the program folder, whatever folder was browsed.
+    yapilandirma_fl = QFileInfo(file).fileName();
+    loadLayoutFile();
+    LayoutFileStore(pbdzn).rememberActive(yapilandirma_fl);
+}
+
+void Tbarform::RzBitBtn18Click() {
+    if (LayoutFileStore(pbdzn).exists(yapilandirma_fl)) loadLayoutFile();
 }
 
 // --- status bar -------------------------------------------------------------

@@ -93,6 +93,13 @@ public:
     void YeniGrupClick();
     void GrupAcClick();
     void GrupSilClick();
+    // Layout files: load the active one, save, save as, load another, cancel changes.
+    void loadLayoutFile();
+    void RzBitBtn17Click();
+    void RzBitBtn3Click();
+    void RzBitBtn12Click();
+    void RzBitBtn18Click();
+
     // Switches the current data file; the file must be in the data folder.
     void openDataFile(const QString& fileName);
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class FileChooser;
 class Messages;
 
 // A dialog whose show and close logic can run without exec(), so tests drive
@@ -31,5 +32,6 @@ public:
 struct UiContext {
     Messages& messages;
     ModalRunner& modal;
+    FileChooser& files;
     QString programDir; // ends in '/'
 };

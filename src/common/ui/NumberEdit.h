@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLineEdit>
+
+// A number box: decimals in the user's number format (shown with up to six
+// decimals and a thousands separator) or whole numbers. An empty box or text
+// that is no number counts as 0.
+class NumberEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    enum class Kind { Decimal, Whole };
+    explicit NumberEdit(Kind kind, QWidget* parent = nullptr);
+
+    double value() const { return m_value; }
+    int intValue() const { return int(m_value); }
+    void setValue(double v);
+    static QString format(double v, Kind kind);
+    static double parse(const QString& text, Kind kind);
+
+Q_SIGNALS:
+    void valueChanged(double value);
+
+private:
+    Kind m_kind;
+    double m_value = 0;
+};

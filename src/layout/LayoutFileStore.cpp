@@ -1,0 +1,46 @@
+#include "LayoutFileStore.h"
+
+#include "app/GeneralSettings.h"
+#include "common/IniFile.h"
+
+#include <QFileInfo>
+
+LayoutFileStore::LayoutFileStore(QString programDir) : m_dir(std::move(programDir)) {}
+
+QString LayoutFileStore::path(const QString& name) const { return m_dir + name; }
+
+bool LayoutFileStore::exists(const QString& name) const { return !name.isEmpty() && QFileInfo(path(name)).isFile(); }
+
+bool LayoutFileStore::isMainSettingsFile(const QString& anyPath) {
+    return QFileInfo(anyPath).fileName().toLower() == QLatin1String(GeneralSettings::kSettingsFile);
+}
+
+LayoutSettings LayoutFileStore::load(const QString& name, const LayoutSettings& keep) const {
+    return LayoutFile::load(IniFile(path(name)), keep);
+}
+
+void LayoutFileStore::save(const QString& name, const LayoutSettings& s) const {
+    IniFile(path(name)).writeValues(QString::fromLatin1(LayoutFile::kSection), LayoutFile::saveValues(s));
+    writeGeneral(s);
+}
+
+void LayoutFileStore::saveAs(const QString& fullPath, const LayoutSettings& s) const {
+    IniFile(fullPath).replaceWithSection(QString::fromLatin1(LayoutFile::kSection), LayoutFile::saveAsValues(s));
+}
+
+void LayoutFileStore::makeDefault(const QString& name, const LayoutSettings& s) const {
+    writeGeneral(s);
+    rememberActive(name);
+}
+
+void LayoutFileStore::rememberActive(const QString& name) const {
+    IniFile(path(QString::fromLatin1(GeneralSettings::kSettingsFile)))
+        .writeString(QString::fromLatin1(GeneralSettings::kSection), QStringLiteral("aktif_dosya"), name);
+}
+
+void LayoutFileStore::writeGeneral(const LayoutSettings& s) const {
+    IniFile(path(QString::fromLatin1(GeneralSettings::kSettingsFile)))
+        .writeValues(QString::fromLatin1(GeneralSettings::kSection),
+                     {{QStringLiteral("c_auto_file"), s.c_auto_file ? QStringLiteral("1") : QStringLiteral("0")},
+                      {QStringLiteral("rapor_turu"), QString::number(s.rapor_turu)}});
+}
