@@ -1,6 +1,7 @@
 #include "app/ui/AppWindows.h"
 #include "common/ProgramFolder.h"
 #include "common/ui/FileChooser.h"
+#include "printing/ui/ReportOutput.h"
 #include "common/ui/QtMessages.h"
 
 #include <QApplication>
@@ -16,7 +17,8 @@ int main(int argc, char* argv[]) {
     QtMessages messages;
     ModalRunner modal;
     FileChooser files;
-    UiContext ctx{messages, modal, files, ProgramFolder::path()};
+    ReportOutput output;
+    UiContext ctx{messages, modal, files, output, ProgramFolder::path()};
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
 

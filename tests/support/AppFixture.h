@@ -4,9 +4,12 @@
 #include "app/ui/AppWindows.h"
 #include "records/ui/Tgrup_islemleri.h"
 #include "records/ui/Tinput_form.h"
+#include "printing/ui/Tyazici_sec.h"
 
 #include <QLineEdit>
+#include <QComboBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <memory>
 
 // One started program in its own program folder.
@@ -15,6 +18,7 @@ struct App {
     ScriptedMessages messages;
     ScriptedModal modal;
     ScriptedFiles files;
+    RecordingOutput output;
     std::unique_ptr<UiContext> ctx;
     std::unique_ptr<AppWindows> windows;
 
@@ -22,7 +26,7 @@ struct App {
         if (!ini.isNull()) writeFile(dir.file("barkod_ayarlar.ini"), ini);
     }
     Tbarform& start() {
-        ctx = std::make_unique<UiContext>(UiContext{messages, modal, files, dir.path()});
+        ctx = std::make_unique<UiContext>(UiContext{messages, modal, files, output, dir.path()});
         windows = std::make_unique<AppWindows>(*ctx, QStringList());
         windows->barform().FormShow();
         return windows->barform();

@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "common/ui/FileChooser.h"
 #include "common/ui/ModalForm.h"
+#include "printing/ui/ReportOutput.h"
 
 #include <QDialog>
 #include <QList>
@@ -77,6 +78,30 @@ private:
         QString a = answers.front();
         answers.pop_front();
         return a;
+    }
+};
+
+// Keeps what each preview or print would have shown: the pages as images
+// when asked, and the job.
+class RecordingOutput : public ReportOutput {
+public:
+    struct Run {
+        bool preview;
+        PrintJob job;
+        QString printer;
+        int copies;
+    };
+    void preview(QWidget*, const LabelRenderer& labels, ReportSetup& setup) override { record(true, labels, setup); }
+    void print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) override {
+        record(false, labels, setup);
+    }
+    QList<Run> runs;
+    std::function<void(const LabelRenderer&)> inspect;
+
+private:
+    void record(bool preview, const LabelRenderer& labels, const ReportSetup& setup) {
+        runs.append({preview, labels.job(), setup.printerName, setup.copies});
+        if (inspect) inspect(labels);
     }
 };
 

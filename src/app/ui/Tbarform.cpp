@@ -4,6 +4,8 @@
 #include "common/Messages.h"
 #include "common/ui/FileChooser.h"
 #include "layout/LayoutFileStore.h"
+#include "printing/PrintRun.h"
+#include "printing/ui/ReportOutput.h"
 #include "layout/ui/SettingsPage.h"
 #include "records/PostRules.h"
 #include "records/ui/RecordGrid.h"
@@ -188,7 +190,7 @@ void Tbarform::buildTopStrip(QWidget* strip) {
         tb->setAutoRaise(true);
         tb->setMinimumHeight(34);
         const int tag = b.tag;
-        connect(tb, &QToolButton::clicked, this, [this, tag] { Q_EMIT printRequested(tag); });
+        connect(tb, &QToolButton::clicked, this, [this, tag] { mKaytlarnizle1Click(tag); });
         row->addWidget(tb);
     }
     row->addSpacing(8);
@@ -342,6 +344,12 @@ void Tbarform::FormShow() {
                                     ? folder.ensureDailyFile(QDate::currentDate())
                                     : QString::fromLatin1(DataFolder::kDefaultFile);
         openDataFile(current);
+
+        // Report templates are named when present; only the sheet report's is required to print.
+        rapor2.paperBin = QStringLiteral("Sürekli Rulo");
+        rapor.paperBin = QStringLiteral("Default");
+        if (QFileInfo::exists(pbdzn + QStringLiteral("rapx.rtm"))) rapor.templatePath = pbdzn + QStringLiteral("rapx.rtm");
+        if (QFileInfo::exists(pbdzn + QStringLiteral("rap2.rtm"))) rapor2.templatePath = pbdzn + QStringLiteral("rap2.rtm");
         setWindowTitle(QString::fromUtf8(kCaption));
     });
 }
@@ -428,6 +436,32 @@ void Tbarform::RzBitBtn12Click() {
 
 void Tbarform::RzBitBtn18Click() {
     if (LayoutFileStore(pbdzn).exists(yapilandirma_fl)) loadLayoutFile();
+}
+
+// --- printing ---------------------------------------------------------------
+
+void Tbarform::mKaytlarnizle1Click(int tag) {
+    runGuarded(m_ctx.messages, [&] {
+        const PrintRun::Context context{m_table, m_settings->settings(), typex->currentIndex(), pbdzn, m_ctx.messages,
+                                        [this] {
+                                            if (PageControl1->currentIndex() == 0) wwDBGrid1->setFocus();
+                                        }};
+        std::optional<PrintJob> job = PrintRun::prepare(context, tag);
+        if (!job) return;
+        const QStringList failures = job->barcodeFailures();
+        const bool sheet = job->geometry.report == LabelGeometry::Report::Sheet;
+        const LabelRenderer labels(std::move(*job));
+        ReportSetup& setup = sheet ? rapor : rapor2;
+        if (PrintRun::toScreen(tag))
+            m_ctx.output.preview(this, labels, setup);
+        else
+            m_ctx.output.print(this, labels, setup);
+        m_table.first();
+        if (!failures.isEmpty())
+            m_ctx.messages.warning(QStringLiteral("\r\nAşağıdaki barkod numaraları seçili barkod türüyle basılamadı; "
+                                                  "etiketlerinde \"BARKOD HATASI\" yazar:\r\n\r\n") +
+                                   failures.join(QStringLiteral("\r\n")));
+    });
 }
 
 // --- status bar -------------------------------------------------------------

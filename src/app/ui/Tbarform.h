@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/ui/ModalForm.h"
 #include "records/DataFolder.h"
+#include "printing/PrintJob.h"
 #include "records/RecordTable.h"
 
 #include <QMainWindow>
@@ -100,6 +101,11 @@ public:
     void RzBitBtn12Click();
     void RzBitBtn18Click();
 
+    // The print run of the six print buttons (their tag is the mode).
+    void mKaytlarnizle1Click(int tag);
+    ReportSetup rapor;  // sheet report
+    ReportSetup rapor2; // barcode-printer report
+
     // Switches the current data file; the file must be in the data folder.
     void openDataFile(const QString& fileName);
 
@@ -124,10 +130,6 @@ public:
     QAction* ETASQLBarkoddanStokAl1;
     QAction* ETASQLCARdenVeriAl1;
     QAction* ETAWebsisSiparitenVeriAl1;
-
-Q_SIGNALS:
-    // A print button was pressed (its tag, 1 to 6).
-    void printRequested(int tag);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -4,6 +4,7 @@
 #include <QString>
 
 class FileChooser;
+class ReportOutput;
 class Messages;
 
 // A dialog whose show and close logic can run without exec(), so tests drive
@@ -33,5 +34,6 @@ struct UiContext {
     Messages& messages;
     ModalRunner& modal;
     FileChooser& files;
+    ReportOutput& output;
     QString programDir; // ends in '/'
 };

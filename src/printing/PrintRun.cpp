@@ -1,0 +1,146 @@
+#include "PrintRun.h"
+
+#include "Barcode.h"
+#include "common/AppError.h"
+#include "common/Messages.h"
+#include "common/TextRules.h"
+#include "records/RecordTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+QByteArray readPicture(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("\r\nResim dosyası okunamadı: %1\r\n%2").arg(path, f.errorString()));
+    return f.readAll();
+}
+
+bool pictureWanted(const QString& path, int height, int width) {
+    return QFileInfo::exists(path) && height > 0 && width > 0;
+}
+
+} // namespace
+
+QString PrintRun::lineBreaks(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1String("+++"), QLatin1String("\r\n"));
+    return t;
+}
+
+int PrintRun::labelCount(std::optional<double> quantity) {
+    if (!quantity || !std::isfinite(*quantity)) return 0;
+    const double n = TextRules::roundHalfEven(*quantity);
+    return n < 1 ? 0 : n > 1e7 ? 10000000 : int(n);
+}
+
+std::vector<LabelRow> PrintRun::buildRows(RecordTable& table, int mode, const QByteArray& logo,
+                                          const std::function<const QByteArray&()>& domesticLogo,
+                                          bool domesticControl, bool domesticFlag) {
+    std::vector<LabelRow> rows;
+    auto take = [&](const LabelRecord& r) {
+        const int n = labelCount(r.ADET);
+        if (n == 0) return;
+        LabelRow row{r.NM, lineBreaks(r.TN), lineBreaks(r.TN2), lineBreaks(r.TN3), lineBreaks(r.TN4), logo, {}};
+        const bool domesticRecord = r.MENSEI == QLatin1String("052") || r.MENSEI == QLatin1String("TR");
+        if (domesticControl ? domesticRecord : domesticFlag) row.YULogo = domesticLogo();
+        rows.insert(rows.end(), size_t(n), row);
+    };
+    switch (mode) {
+    case PrintRun::AllPreview:
+    case PrintRun::AllPrint:
+        table.first();
+        while (!table.atEnd()) {
+            take(table.current());
+            table.next();
+        }
+        break;
+    case PrintRun::ActivePreview:
+    case PrintRun::ActivePrint:
+        if (table.currentRow() >= 0) take(table.current());
+        break;
+    case PrintRun::FromActivePreview:
+    case PrintRun::FromActivePrint:
+        while (table.currentRow() >= 0 && !table.atEnd()) {
+            take(table.current());
+            table.next();
+        }
+        break;
+    default:
+        break;
+    }
+    return rows;
+}
+
+std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
+    const LayoutSettings& s = c.settings;
+    // 1. Logos: shown when the file is there and its box has a size.
+    const QString logoPath = c.programDir + QStringLiteral("Logo.bmp");
+    const QString domesticPath = c.programDir + QStringLiteral("YMLogo.bmp");
+    const bool logoFlag = pictureWanted(logoPath, s.logo_h, s.logo_w);
+    const bool domesticFlag = pictureWanted(domesticPath, s.ym_logo_h, s.ym_logo_w);
+
+    // 2. Report type.
+    const QStringList types = LayoutSettings::reportTypeNames();
+    if (s.rapor_turu >= 0 && s.rapor_turu < types.size() && types[s.rapor_turu] == QLatin1String("---")) {
+        c.messages.show(Messages::Kind::Plain, Messages::defaultCaption(Messages::Kind::Plain),
+                        QStringLiteral("RAPOR TÜRÜ GEÇERSİZ"), Messages::Ok, Messages::Ok);
+        return std::nullopt;
+    }
+    // 3.
+    if (c.focusGrid) c.focusGrid();
+    // 4. Template check, for every report type.
+    if (!QFileInfo::exists(c.programDir + QStringLiteral("rapx.rtm"))) {
+        c.messages.error(QStringLiteral("\r\nRapor dosyası bulunamadı.\r\n\r\nLütfen programı kapatın ve Programın "
+                                        "Kurulumunu çalıştırın."));
+        return std::nullopt;
+    }
+    // 5. Unsaved record.
+    if (c.table.state() == RecordTable::State::Insert || c.table.state() == RecordTable::State::Edit) {
+        c.messages.warning(QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
+                                          "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi."));
+        return std::nullopt;
+    }
+    // 6.
+    if (c.table.recordCount() == 0) return std::nullopt;
+
+    // 7.-9. Rows. Each picture file is read once, when a row first needs it,
+    // and its bytes are shared by every row.
+    const QByteArray logo = logoFlag ? readPicture(logoPath) : QByteArray();
+    QByteArray domestic;
+    bool domesticRead = false;
+    const auto domesticLogo = [&]() -> const QByteArray& {
+        if (!domesticRead) {
+            domestic = readPicture(domesticPath);
+            domesticRead = true;
+        }
+        return domestic;
+    };
+    PrintJob job;
+    job.rows = buildRows(c.table, mode, logo, domesticLogo, s.chkYerliAktif, domesticFlag);
+    if (job.rows.empty()) return std::nullopt;
+
+    // 10. Layout and barcode type.
+    job.geometry = LabelGeometry::compute(s);
+    job.barcodeType = c.barcodeType >= 0 && c.barcodeType < Barcode::kTypeCount ? c.barcodeType : 0;
+    job.showLogo = logoFlag;
+    job.showDomesticLogo = domesticFlag;
+
+    // 11. Content check of every record, sheet layouts only.
+    if (job.geometry.report == LabelGeometry::Report::Sheet && job.barcodeType >= Barcode::Ean13) {
+        c.table.first();
+        while (!c.table.atEnd()) {
+            if (!Barcode::contentValid(job.barcodeType, c.table.current().NM)) {
+                c.messages.error(Barcode::contentErrorText(job.barcodeType));
+                return std::nullopt;
+            }
+            c.table.next();
+        }
+    }
+    // 12. The caller produces the report; sheet layouts start from the first record.
+    if (job.geometry.report == LabelGeometry::Report::Sheet) c.table.first();
+    return job;
+}

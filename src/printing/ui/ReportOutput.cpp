@@ -1,0 +1,51 @@
+#include "ReportOutput.h"
+
+#include "LabelPreviewDialog.h"
+#include "common/AppError.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+void setUpPrinter(QPrinter& printer, const LabelRenderer& labels, const ReportSetup& setup) {
+    if (!setup.printerName.isEmpty()) printer.setPrinterName(setup.printerName);
+    printer.setCopyCount(std::max(1, setup.copies));
+    printer.setDocName(QStringLiteral("Report"));
+    printer.setFullPage(true);
+    const QSizeF paper = labels.job().geometry.paper;
+    if (paper.width() > 0 && paper.height() > 0)
+        printer.setPageSize(QPageSize(paper, QPageSize::Millimeter, labels.job().geometry.paperName,
+                                      QPageSize::FuzzyMatch));
+    printer.setPageOrientation(QPageLayout::Portrait); // the size above is already turned
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void printLabels(QPrinter& printer, const LabelRenderer& labels) {
+    QPainter p;
+    if (!p.begin(&printer))
+        throw AppError(QStringLiteral("\r\nYazıcıya gönderilemedi: %1").arg(printer.printerName()));
+    LabelRenderer::scaleToMillimetres(p);
+    const double dotsPerMm = printer.resolution() / 25.4;
+    for (int page = 0; page < labels.pageCount(); ++page) {
+        if (page > 0 && !printer.newPage())
+            throw AppError(QStringLiteral("\r\nYazıcıya gönderilemedi: %1").arg(printer.printerName()));
+        labels.paintPage(p, page, dotsPerMm);
+    }
+    if (!p.end()) throw AppError(QStringLiteral("\r\nYazıcıya gönderilemedi: %1").arg(printer.printerName()));
+}
+
+void ReportOutput::preview(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup) {
+    LabelPreviewDialog dialog(labels, setup, parent);
+    dialog.showMaximized();
+    dialog.exec();
+}
+
+void ReportOutput::print(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup, bool askUser) {
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, labels, setup);
+    if (askUser) {
+        QPrintDialog dialog(&printer, parent);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    printLabels(printer, labels);
+}
