@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace {
@@ -102,8 +103,7 @@ void LabelRenderer::paintBarcode(QPainter& p, const QString& number, double dots
     const LabelGeometry::BarcodeBox& b = m_job.geometry.barcode;
     if (b.rect.width() <= 0 || b.rect.height() <= 0) return;
     p.save();
-    p.setClipRect(b.rect, Qt::IntersectClip);
-    const QRectF area = rotateInto(p, b.rect);
+    QRectF area = rotateInto(p, b.rect);
     const Barcode::Pattern& pat = pattern(number);
     if (!pat.ok()) {
         // Never a wrong symbol: a visible mark and the reason.
@@ -124,20 +124,35 @@ void LabelRenderer::paintBarcode(QPainter& p, const QString& number, double dots
         const QTransform t = p.deviceTransform();
         const QPointF d = t.map(QPointF(0, 0));
         const QPointF snapped(std::round(d.x()), std::round(d.y()));
-        p.translate(t.inverted().map(snapped));
+        const QPointF shift = t.inverted().map(snapped);
+        p.translate(shift);
+        area.translate(-shift);
     }
     const double textHeight = b.humanReadable ? 8 * kMmPerPoint * 1.15 : 0;
     const double barHeight = std::max(0.0, area.height() - textHeight);
     p.setPen(Qt::NoPen);
+    p.setBrush(b.color);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const Barcode::Bar& bar : pat.bars)
-        p.fillRect(QRectF(bar.x * module, bar.top * barHeight, bar.width * module, bar.height * barHeight), b.color);
+    // One call for all bars: a PDF then gets one graphics state, not one per bar.
+    QVarLengthArray<QRectF, 128> rects;
+    // Bars are left-aligned and cut at the box.
+    for (const Barcode::Bar& bar : pat.bars) {
+        const QRectF r = QRectF(bar.x * module, bar.top * barHeight, bar.width * module, bar.height * barHeight) & area;
+        if (!r.isEmpty()) rects.append(r);
+    }
+    p.drawRects(rects.constData(), int(rects.size()));
     if (b.humanReadable) {
         p.setPen(b.color);
         p.setFont(font(p, QStringLiteral("Courier New"), 8));
         const double symbolWidth = pat.widthModules * module;
-        p.drawText(QRectF(0, barHeight, std::max(symbolWidth, 1.0), textHeight), Qt::AlignHCenter | Qt::AlignTop,
-                   pat.text);
+        const QRectF under = QRectF(0, barHeight, std::max(symbolWidth, 1.0), textHeight);
+        // Centred under the bars, cut at the box (drawText clips to its rectangle).
+        if (under.width() <= area.width())
+            p.drawText(under, Qt::AlignHCenter | Qt::AlignTop, pat.text);
+        else {
+            p.setClipRect(area, Qt::IntersectClip);
+            p.drawText(under, Qt::AlignHCenter | Qt::AlignTop, pat.text);
+        }
     }
     p.restore();
 }
@@ -145,8 +160,7 @@ void LabelRenderer::paintBarcode(QPainter& p, const QString& number, double dots
 void LabelRenderer::paintText(QPainter& p, const LabelGeometry::TextBox& box, const QString& text) const {
     if (box.fontPoints <= 0 || box.rect.width() <= 0 || box.rect.height() <= 0 || text.isEmpty()) return;
     p.save();
-    p.setClipRect(box.rect, Qt::IntersectClip);
-    const QRectF area = rotateInto(p, box.rect);
+    const QRectF area = rotateInto(p, box.rect); // drawText clips to it
     QFont f = font(p, QStringLiteral("Arial"), box.fontPoints);
     f.setStrikeOut(box.strikeOut);
     p.setFont(f);
@@ -175,7 +189,6 @@ void LabelRenderer::paintExtraText(QPainter& p) const {
         box.setSize(need.size());
     }
     if (box.width() > 0 && box.height() > 0) {
-        p.setClipRect(box, Qt::IntersectClip);
         const QRectF area = rotateInto(p, box);
         p.drawText(area, align | Qt::AlignTop | Qt::TextWordWrap, shown);
     }

@@ -1,0 +1,111 @@
+// Prints every record of a data file to PDF through the print run, as
+// "Tümünü Yazdır" would: 2 columns x 10 rows on A4, Code 128 and two text
+// lines per label. Also opens the preview of the largest run.
+//   bench_print [labels...]   (default 1000 10000 100000)
+#include "common/Messages.h"
+#include "printing/LabelRenderer.h"
+#include "printing/PrintRun.h"
+#include "printing/ui/LabelPreviewDialog.h"
+#include "records/DataFolder.h"
+#include "records/RecordTable.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+class PrintMessages : public Messages {
+public:
+    Button show(Kind, const QString&, const QString& text, int, Button def) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return def;
+    }
+};
+
+double peakMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+LayoutSettings layout() {
+    LayoutSettings s;
+    s.rapor_turu = 1; // 2 columns
+    s.pgtp = 9;       // A4
+    s.MarginTopx = s.MarginBottomx = 6;
+    s.MarginLeftx = s.MarginRightx = 5;
+    s.etiket_yukseklik = 29.5; // 10 bands of 28.5 mm
+    s.ColumnWidthx = 99;
+    s.RzSpinEdit4 = 2;
+    s.RzSpinEdit3 = 1;
+    s.RzSpinEdit1 = 14;
+    s.RzSpinEdit2 = 60;
+    s.tn[0] = {true, 8, 17, 2, 4, 90};
+    s.tn[1] = {true, 8, 22, 2, 4, 90};
+    return s;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i) counts << std::atoi(argv[i]);
+    if (counts.isEmpty()) counts = {1000, 10000, 100000};
+
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + u'/';
+    QFile::copy(QStringLiteral(":/nothing"), dir + "rapx.rtm");
+    QFile t(dir + "rapx.rtm");
+    t.open(QIODevice::WriteOnly);
+    t.close();
+    DataFolder folder(dir);
+    folder.ensureStandardFiles();
+    const LayoutSettings settings = layout();
+    PrintMessages messages;
+
+    for (int count : counts) {
+        const QString name = QStringLiteral("bench%1.db").arg(count);
+        folder.createDataFile(name);
+        RecordTable table;
+        table.open(folder.filePath(name));
+        {
+            RecordTable::Batch batch(table);
+            for (int i = 0; i < count; ++i)
+                table.appendWithValues({QString::number(8690000000000LL + i), QStringLiteral("Ürün %1").arg(i),
+                                        QStringLiteral("Fiyat: %1,50 TL").arg(i % 100), {}, {}, QStringLiteral("1")});
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const PrintRun::Context context{table, settings, 0, dir, messages, {}};
+        std::optional<PrintJob> job = PrintRun::prepare(context, PrintRun::AllPrint);
+        if (!job) return 1;
+        const QStringList failures = job->barcodeFailures();
+        const double prepared = timer.nsecsElapsed() / 1e9;
+        const LabelRenderer labels(std::move(*job));
+        const QString pdf = dir + QStringLiteral("out%1.pdf").arg(count);
+        writePdf(labels, pdf);
+        const double total = timer.nsecsElapsed() / 1e9;
+        std::printf("%7d labels, %5d pages: rows %.3f s, PDF %.3f s in all = %.0f labels/s, %.1f MB file, peak %.0f MiB\n",
+                    count, labels.pageCount(), prepared, total, count / total,
+                    QFileInfo(pdf).size() / 1e6, peakMiB());
+        std::fflush(stdout);
+        QFile::remove(pdf);
+
+        if (count == counts.last()) {
+            timer.restart();
+            ReportSetup setup;
+            LabelPreviewDialog preview(labels, setup);
+            preview.resize(1200, 900);
+            preview.show();
+            QApplication::processEvents();
+            preview.grab();
+            std::printf("preview of %d labels shown after %.3f s\n", count, timer.nsecsElapsed() / 1e9);
+        }
+    }
+    return 0;
+}
