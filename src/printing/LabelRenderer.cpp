@@ -21,12 +21,15 @@ void LabelRenderer::scaleToMillimetres(QPainter& p) {
 }
 
 QFont LabelRenderer::font(const QPainter& p, const QString& family, double points, bool bold) const {
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(family).arg(points).arg(bold).arg(p.device()->logicalDpiY());
+    if (auto it = m_fonts.constFind(key); it != m_fonts.constEnd()) return *it;
     QFont f(family.isEmpty() ? QStringLiteral("Arial") : family);
     // Qt turns points into device pixels with the device's resolution; the
     // painter already measures in millimetres, so ask for the size in mm.
     f.setPointSizeF(std::max(points, 0.1) * kMmPerPoint * 72.0 / p.device()->logicalDpiY());
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
+    m_fonts.insert(key, f);
     return f;
 }
 

@@ -41,6 +41,7 @@ private:
     PrintJob m_job;
     mutable QHash<QString, Barcode::Pattern> m_patterns;
     mutable QHash<const char*, QImage> m_pictures;
+    mutable QHash<QString, QFont> m_fonts;
 };
 
 // Writes every page of the job to a PDF file. Throws AppError.
