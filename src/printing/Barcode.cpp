@@ -87,10 +87,7 @@ Pattern encode(int type, const QString& number) {
         p.error = QStringLiteral("geçersiz barkod türü");
         return p;
     }
-    if (number.isEmpty()) {
-        p.error = QStringLiteral("barkod numarası boş");
-        return p;
-    }
+    if (number.isEmpty()) return p; // an empty number prints no barcode; that is no error
     // zint would quietly change a UPC-E number system other than 0 or 1.
     if (type == UpcE && number.size() >= 7 && digitsValid(number) && number[0] != u'0' && number[0] != u'1') {
         p.error = QStringLiteral("UPC-E sayı sistemi 0 veya 1 olmalı");

@@ -440,7 +440,8 @@ void Tbarform::RzBitBtn18Click() {
 
 // --- printing ---------------------------------------------------------------
 
-void Tbarform::mKaytlarnizle1Click(int tag) {
+bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output) {
+    bool produced = false;
     runGuarded(m_ctx.messages, [&] {
         const PrintRun::Context context{m_table, m_settings->settings(), typex->currentIndex(), pbdzn, m_ctx.messages,
                                         [this] {
@@ -452,16 +453,19 @@ void Tbarform::mKaytlarnizle1Click(int tag) {
         const bool sheet = job->geometry.report == LabelGeometry::Report::Sheet;
         const LabelRenderer labels(std::move(*job));
         ReportSetup& setup = sheet ? rapor : rapor2;
+        ReportOutput& out = output ? *output : m_ctx.output;
         if (PrintRun::toScreen(tag))
-            m_ctx.output.preview(this, labels, setup);
+            out.preview(this, labels, setup);
         else
-            m_ctx.output.print(this, labels, setup);
+            out.print(this, labels, setup);
+        produced = true;
         m_table.first();
         if (!failures.isEmpty())
             m_ctx.messages.warning(QStringLiteral("\r\nAşağıdaki barkod numaraları seçili barkod türüyle basılamadı; "
                                                   "etiketlerinde \"BARKOD HATASI\" yazar:\r\n\r\n") +
                                    failures.join(QStringLiteral("\r\n")));
     });
+    return produced;
 }
 
 // --- status bar -------------------------------------------------------------

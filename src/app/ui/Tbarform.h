@@ -101,8 +101,10 @@ public:
     void RzBitBtn12Click();
     void RzBitBtn18Click();
 
-    // The print run of the six print buttons (their tag is the mode).
-    void mKaytlarnizle1Click(int tag);
+    // The print run of the six print buttons (their tag is the mode). Output
+    // goes to `output` when given (a PDF, a printer without dialog), else to
+    // the preview or the print dialog. True when labels were produced.
+    bool mKaytlarnizle1Click(int tag, class ReportOutput* output = nullptr);
     ReportSetup rapor;  // sheet report
     ReportSetup rapor2; // barcode-printer report
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 void setUpPrinter(QPrinter& printer, const LabelRenderer& labels, const ReportSetup& setup) {
     if (!setup.printerName.isEmpty()) printer.setPrinterName(setup.printerName);
@@ -47,5 +48,25 @@ void ReportOutput::print(QWidget* parent, const LabelRenderer& labels, ReportSet
         QPrintDialog dialog(&printer, parent);
         if (dialog.exec() != QDialog::Accepted) return;
     }
+    printLabels(printer, labels);
+}
+
+void PdfOutput::preview(QWidget*, const LabelRenderer& labels, ReportSetup&) { writePdf(labels, m_path); }
+void PdfOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup&, bool) { writePdf(labels, m_path); }
+
+void DirectPrinterOutput::preview(QWidget*, const LabelRenderer&, ReportSetup&) {
+    throw AppError(QStringLiteral("Önizleme için ekran gerekir: --pdf DOSYA ile PDF'e yazdırın ya da programı bitir "
+                                  "bayrağı olmadan çalıştırın."));
+}
+
+void DirectPrinterOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) {
+    const QString name = m_printer.isEmpty() ? QPrinterInfo::defaultPrinterName() : m_printer;
+    if (name.isEmpty() || QPrinterInfo::printerInfo(name).isNull())
+        throw AppError(name.isEmpty() ? QStringLiteral("Yazıcı bulunamadı: sistemde varsayılan yazıcı yok.")
+                                      : QStringLiteral("Yazıcı bulunamadı: %1").arg(name));
+    ReportSetup direct = setup;
+    direct.printerName = name;
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, labels, direct);
     printLabels(printer, labels);
 }

@@ -19,3 +19,26 @@ public:
 class QPrinter;
 void printLabels(QPrinter& printer, const LabelRenderer& labels);
 void setUpPrinter(QPrinter& printer, const LabelRenderer& labels, const ReportSetup& setup);
+
+// Writes the labels to a PDF file, for preview and print alike.
+class PdfOutput : public ReportOutput {
+public:
+    explicit PdfOutput(QString path) : m_path(std::move(path)) {}
+    void preview(QWidget*, const LabelRenderer& labels, ReportSetup&) override;
+    void print(QWidget*, const LabelRenderer& labels, ReportSetup&, bool) override;
+
+private:
+    QString m_path;
+};
+
+// Prints without a dialog to a named printer (the system default when the
+// name is empty); a preview is refused, since nobody could see it.
+class DirectPrinterOutput : public ReportOutput {
+public:
+    explicit DirectPrinterOutput(QString printer) : m_printer(std::move(printer)) {}
+    void preview(QWidget*, const LabelRenderer&, ReportSetup&) override;
+    void print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) override;
+
+private:
+    QString m_printer;
+};
