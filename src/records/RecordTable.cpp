@@ -250,9 +250,9 @@ void RecordTable::open(const QString& path) {
     loadCurrent();
     Q_EMIT resetDone();
     m_restructuring = false;
-    Q_EMIT stateChanged();
+    if (!m_quiet) Q_EMIT stateChanged();
     Q_EMIT afterOpen();
-    Q_EMIT currentChanged(m_cur);
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
 
 void RecordTable::close() {
@@ -267,7 +267,7 @@ void RecordTable::close() {
     m_buf = LabelRecord();
     Q_EMIT resetDone();
     m_restructuring = false;
-    Q_EMIT stateChanged();
+    if (!m_quiet) Q_EMIT stateChanged();
 }
 
 bool RecordTable::isOpen() const { return m_store != nullptr; }
@@ -307,7 +307,7 @@ void RecordTable::loadCurrent() {
 void RecordTable::setState(State s) {
     if (m_state == s) return;
     m_state = s;
-    Q_EMIT stateChanged();
+    if (!m_quiet) Q_EMIT stateChanged();
 }
 
 void RecordTable::append() {
@@ -316,16 +316,16 @@ void RecordTable::append() {
     m_savedCur = m_cur;
     const int row = recordCount();
     m_restructuring = true;
-    Q_EMIT rowsAboutToBeInserted(row, row);
+    if (!m_quiet) Q_EMIT rowsAboutToBeInserted(row, row);
     m_cur = row;
     m_buf = LabelRecord();
     m_modified = false;
     m_eof = m_bof = false;
     m_state = State::Insert;
-    Q_EMIT rowsInserted();
+    if (!m_quiet) Q_EMIT rowsInserted();
     m_restructuring = false;
-    Q_EMIT stateChanged();
-    Q_EMIT currentChanged(m_cur);
+    if (!m_quiet) Q_EMIT stateChanged();
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
 
 void RecordTable::edit() {
@@ -348,7 +348,7 @@ void RecordTable::setField(Field f, const QString& text) {
     if (m_state == State::Browse) edit();
     m_buf.text(f) = Codepage::fitToField(text, fieldInfo(f).width);
     m_modified = true;
-    Q_EMIT rowChanged(m_cur);
+    if (!m_quiet) Q_EMIT rowChanged(m_cur);
 }
 
 void RecordTable::setAdet(std::optional<double> value) {
@@ -356,7 +356,7 @@ void RecordTable::setAdet(std::optional<double> value) {
     if (m_state == State::Browse) edit();
     m_buf.ADET = value;
     m_modified = true;
-    Q_EMIT rowChanged(m_cur);
+    if (!m_quiet) Q_EMIT rowChanged(m_cur);
 }
 
 void RecordTable::storeRecord(const LabelRecord& r) {
@@ -415,8 +415,8 @@ void RecordTable::post() {
         m_uncommitted.push_back(r);
         if (++m_store->sinceCommit >= kBatchSize) commitBatch();
     }
-    Q_EMIT rowChanged(m_cur);
-    Q_EMIT stateChanged();
+    if (!m_quiet) Q_EMIT rowChanged(m_cur);
+    if (!m_quiet) Q_EMIT stateChanged();
     Q_EMIT afterPost();
 }
 
@@ -425,22 +425,22 @@ void RecordTable::cancel() {
     if (m_state == State::Insert) {
         const int row = m_cur;
         m_restructuring = true;
-        Q_EMIT rowsAboutToBeRemoved(row, row);
+        if (!m_quiet) Q_EMIT rowsAboutToBeRemoved(row, row);
         m_state = State::Browse;
         m_cur = std::min(m_savedCur, recordCount() - 1);
         if (m_cur < 0 && recordCount() > 0) m_cur = 0;
         loadCurrent();
         m_eof = m_bof = recordCount() == 0;
-        Q_EMIT rowsRemoved();
+        if (!m_quiet) Q_EMIT rowsRemoved();
         m_restructuring = false;
-        Q_EMIT stateChanged();
+        if (!m_quiet) Q_EMIT stateChanged();
         Q_EMIT afterCancel();
-        Q_EMIT currentChanged(m_cur);
+        if (!m_quiet) Q_EMIT currentChanged(m_cur);
     } else if (m_state == State::Edit) {
         m_state = State::Browse;
         loadCurrent();
-        Q_EMIT rowChanged(m_cur);
-        Q_EMIT stateChanged();
+        if (!m_quiet) Q_EMIT rowChanged(m_cur);
+        if (!m_quiet) Q_EMIT stateChanged();
         Q_EMIT afterCancel();
     }
 }
@@ -470,16 +470,16 @@ void RecordTable::remove() {
     if (rc != SQLITE_DONE) fail(m_store->db(), rc, m_path, QStringLiteral("Kayıt silinemedi"));
     const int row = m_cur;
     m_restructuring = true;
-        Q_EMIT rowsAboutToBeRemoved(row, row);
+        if (!m_quiet) Q_EMIT rowsAboutToBeRemoved(row, row);
     m_rowids.erase(m_rowids.begin() + row);
     m_store->cache.erase(id);
     if (m_cur >= recordCount()) m_cur = recordCount() - 1;
     m_eof = m_bof = recordCount() == 0;
     loadCurrent();
-    Q_EMIT rowsRemoved();
+    if (!m_quiet) Q_EMIT rowsRemoved();
         m_restructuring = false;
     Q_EMIT afterDelete();
-    Q_EMIT currentChanged(m_cur);
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
 
 void RecordTable::removeAll() {
@@ -498,7 +498,7 @@ void RecordTable::removeAll() {
     Q_EMIT resetDone();
     m_restructuring = false;
     Q_EMIT afterDelete();
-    Q_EMIT currentChanged(m_cur);
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
 
 void RecordTable::appendWithValues(const QStringList& values) {
@@ -514,7 +514,7 @@ void RecordTable::first() {
     m_bof = true;
     m_eof = recordCount() == 0;
     loadCurrent();
-    Q_EMIT currentChanged(m_cur);
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
 
 void RecordTable::last() {
@@ -523,7 +523,7 @@ void RecordTable::last() {
     m_cur = recordCount() - 1;
     m_bof = m_eof = recordCount() == 0;
     loadCurrent();
-    Q_EMIT currentChanged(m_cur);
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
 
 void RecordTable::next() {
@@ -533,7 +533,7 @@ void RecordTable::next() {
         ++m_cur;
         m_bof = m_eof = false;
         loadCurrent();
-        Q_EMIT currentChanged(m_cur);
+        if (!m_quiet) Q_EMIT currentChanged(m_cur);
     } else {
         m_eof = true;
     }
@@ -546,7 +546,7 @@ void RecordTable::prior() {
         --m_cur;
         m_bof = m_eof = false;
         loadCurrent();
-        Q_EMIT currentChanged(m_cur);
+        if (!m_quiet) Q_EMIT currentChanged(m_cur);
     } else {
         m_bof = true;
     }
@@ -562,7 +562,7 @@ void RecordTable::moveTo(int row) {
     m_cur = row;
     m_bof = m_eof = false;
     loadCurrent();
-    Q_EMIT currentChanged(m_cur);
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
 
 int RecordTable::findFirst(Field f, const QString& prefix) {
@@ -589,12 +589,25 @@ int RecordTable::findFirst(Field f, const QString& prefix) {
 
 // --- batches -------------------------------------------------------------
 
-RecordTable::Batch::Batch(RecordTable& table) : m_table(table) { m_table.beginBatch(); }
+RecordTable::Batch::Batch(RecordTable& table, bool quiet) : m_table(table) {
+    m_table.beginBatch();
+    if (quiet && m_table.m_batchDepth == 1) m_table.m_quiet = true;
+}
 RecordTable::Batch::~Batch() {
     try {
         m_table.endBatch();
     } catch (...) {
         // The error that ended the batch is already on its way to the user.
+    }
+    if (m_table.m_quiet && m_table.m_batchDepth == 0) {
+        // Views were not told about each record: they reload once now.
+        m_table.m_quiet = false;
+        m_table.m_restructuring = true;
+        Q_EMIT m_table.aboutToReset();
+        Q_EMIT m_table.resetDone();
+        m_table.m_restructuring = false;
+        Q_EMIT m_table.stateChanged();
+        Q_EMIT m_table.currentChanged(m_table.m_cur);
     }
 }
 
@@ -682,5 +695,5 @@ void RecordTable::resyncAfterFailure() {
     m_eof = m_bof = recordCount() == 0;
     Q_EMIT resetDone();
     m_restructuring = false;
-    Q_EMIT currentChanged(m_cur);
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }

@@ -80,10 +80,11 @@ public:
 
     // Groups the posts of a long run into transactions for speed. Records are
     // committed every few thousand posts and when the batch ends, also when it
-    // ends by an error, so nothing posted before an error is lost.
+    // ends by an error, so nothing posted before an error is lost. A quiet
+    // batch tells views about the records once, at its end, not one by one.
     class Batch {
     public:
-        explicit Batch(RecordTable& table);
+        explicit Batch(RecordTable& table, bool quiet = false);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -132,6 +133,7 @@ private:
     bool m_bof = true;
     int m_batchDepth = 0;
     bool m_restructuring = false;
+    bool m_quiet = false;
     std::vector<LabelRecord> m_uncommitted;
     std::vector<BeforePostHook> m_beforePost;
 };

@@ -21,14 +21,26 @@ constexpr std::array<Column, kFieldCount> kColumns = {{{"Barkod Numarası", 25},
 
 RecordTableModel::RecordTableModel(RecordTable& table, Messages& messages, QObject* parent)
     : QAbstractTableModel(parent), m_table(table), m_messages(messages) {
+    // The row count is the one the views were told about, so that a quiet
+    // batch adding records does not surprise them before its reset.
+    m_rows = table.rowCount();
     connect(&table, &RecordTable::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&table, &RecordTable::resetDone, this, [this] { endResetModel(); });
+    connect(&table, &RecordTable::resetDone, this, [this] {
+        m_rows = m_table.rowCount();
+        endResetModel();
+    });
     connect(&table, &RecordTable::rowsAboutToBeInserted, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
-    connect(&table, &RecordTable::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&table, &RecordTable::rowsInserted, this, [this] {
+        m_rows = m_table.rowCount();
+        endInsertRows();
+    });
     connect(&table, &RecordTable::rowsAboutToBeRemoved, this,
             [this](int first, int last) { beginRemoveRows({}, first, last); });
-    connect(&table, &RecordTable::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(&table, &RecordTable::rowsRemoved, this, [this] {
+        m_rows = m_table.rowCount();
+        endRemoveRows();
+    });
     connect(&table, &RecordTable::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount()) Q_EMIT dataChanged(index(row, 0), index(row, kFieldCount - 1));
     });
@@ -48,7 +60,7 @@ QString RecordTableModel::columnTitle(int column) { return QString::fromUtf8(kCo
 int RecordTableModel::columnWidthChars(int column) { return kColumns.at(size_t(column)).widthChars; }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_table.rowCount();
+    return parent.isValid() ? 0 : m_rows;
 }
 int RecordTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kFieldCount; }
 

@@ -29,4 +29,5 @@ private:
     RecordTable& m_table;
     Messages& m_messages;
     int m_markedRow = -1;
+    int m_rows = 0;
 };

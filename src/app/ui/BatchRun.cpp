@@ -25,7 +25,7 @@ void breathe(int i) {
 void replaceRecords(RecordTable& table, const std::function<void(RecordTable&)>& load) {
     table.removeAll();
     {
-        RecordTable::Batch batch(table);
+        RecordTable::Batch batch(table, true);
         load(table);
     }
     table.first();

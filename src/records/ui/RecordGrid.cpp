@@ -46,8 +46,10 @@ RecordGrid::RecordGrid(RecordTable& table, Messages& messages, QWidget* parent)
     setRowLines(1);
     setCellSelection(false);
 
-    connect(&table, &RecordTable::currentChanged, this, &RecordGrid::syncFromTable);
-    connect(&table, &RecordTable::resetDone, this, [this] { syncFromTable(m_table.currentRow()); });
+    // Long runs move the record table thousands of times: the grid follows
+    // once the run lets the window breathe, not at every move.
+    connect(&table, &RecordTable::currentChanged, this, &RecordGrid::scheduleSync);
+    connect(&table, &RecordTable::resetDone, this, &RecordGrid::scheduleSync);
     connect(qApp, &QApplication::focusChanged, this, &RecordGrid::focusChanged);
 }
 
@@ -66,6 +68,7 @@ void RecordGrid::setCellSelection(bool on) {
 
 void RecordGrid::focusFirstColumn() {
     setFocus();
+    m_syncScheduled = false;
     const int row = m_table.currentRow();
     if (row >= 0) {
         m_syncing = true;
@@ -74,7 +77,20 @@ void RecordGrid::focusFirstColumn() {
     }
 }
 
+void RecordGrid::scheduleSync() {
+    if (m_syncScheduled) return;
+    m_syncScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_syncScheduled = false;
+            syncFromTable(m_table.currentRow());
+        },
+        Qt::QueuedConnection);
+}
+
 void RecordGrid::syncFromTable(int row) {
+    m_syncScheduled = false;
     if (m_syncing) return;
     const QModelIndex cur = currentIndex();
     if (row < 0 || row >= m_model->rowCount()) return;
@@ -100,23 +116,28 @@ void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
 
 void RecordGrid::keyPressEvent(QKeyEvent* e) {
     const bool editing = state() == QAbstractItemView::EditingState;
-    if (!editing) {
-        if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
-            Q_EMIT deleteRequested();
-            return;
+    if (!editing && e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
+        Q_EMIT deleteRequested();
+        return;
+    }
+    if (!editing && e->key() == Qt::Key_Escape) {
+        runGuarded(m_messages, [&] { m_table.cancel(); });
+        return;
+    }
+    // Down on the last row, or Insert, opens a new row (the editor's text is kept first).
+    const bool onLastRow = currentIndex().row() == m_model->rowCount() - 1 || m_model->rowCount() == 0;
+    if ((e->key() == Qt::Key_Down && onLastRow && e->modifiers() == Qt::NoModifier) || e->key() == Qt::Key_Insert) {
+        if (editing) {
+            if (QWidget* editor = QApplication::focusWidget(); editor && isAncestorOf(editor)) {
+                commitData(editor);
+                closeEditor(editor, QAbstractItemDelegate::NoHint);
+            }
         }
-        if (e->key() == Qt::Key_Escape) {
-            runGuarded(m_messages, [&] { m_table.cancel(); });
-            return;
-        }
-        const bool onLastRow = currentIndex().row() == m_model->rowCount() - 1 || m_model->rowCount() == 0;
-        if ((e->key() == Qt::Key_Down && onLastRow && e->modifiers() == Qt::NoModifier) || e->key() == Qt::Key_Insert) {
-            if (m_table.state() == RecordTable::State::Insert && !m_table.isModified()) return;
-            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-            runGuarded(m_messages, [&] { m_table.append(); });
-            setCurrentIndex(m_model->index(m_table.currentRow(), column));
-            return;
-        }
+        if (m_table.state() == RecordTable::State::Insert && !m_table.isModified()) return;
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        runGuarded(m_messages, [&] { m_table.append(); });
+        setCurrentIndex(m_model->index(m_table.currentRow(), column));
+        return;
     }
     QTableView::keyPressEvent(e);
 }

@@ -34,6 +34,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void scheduleSync();
     void syncFromTable(int row);
     void focusChanged(QWidget* old, QWidget* now);
 
@@ -43,4 +44,5 @@ private:
     int m_rowLines = 1;
     bool m_cellSelection = false;
     bool m_syncing = false;
+    bool m_syncScheduled = false;
 };
