@@ -41,19 +41,26 @@ public:
 };
 
 // Answers modal dialogs from a queue of scripts: each gets the dialog after its
-// show logic ran and returns the result; the close logic then runs.
+// show logic ran and returns the result; the close logic then runs. A script
+// that clicks the dialog's own buttons returns kDialogResult.
 class ScriptedModal : public ModalRunner {
 public:
     using Script = std::function<int(QDialog&)>;
+    static constexpr int kDialogResult = -1;
     int run(QDialog& d) override {
         auto* form = dynamic_cast<ModalForm*>(&d);
         if (form) form->formShow();
+        d.setResult(QDialog::Rejected);
         int result = QDialog::Rejected;
         if (!scripts.empty()) {
             result = scripts.front()(d);
             scripts.pop_front();
         }
-        if (form) form->formClose(result);
+        if (result == kDialogResult) {
+            result = d.result(); // the dialog's buttons already ran its close logic
+        } else if (form) {
+            form->formClose(result);
+        }
         d.setResult(result);
         shownTitles << d.windowTitle();
         return result;

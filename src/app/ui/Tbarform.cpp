@@ -19,6 +19,8 @@
 #include "erp/ui/Tetabar2stokAl.h"
 #include "erp/ui/Tsql_ayarlari.h"
 #include "numbering/ui/Tean_x_numarator.h"
+#include <QScopeGuard>
+#include <limits>
 #include "numbering/ui/Tnumfrom.h"
 
 #include <QApplication>
@@ -286,12 +288,12 @@ QWidget* Tbarform::buildRecordPage() {
     connect(ETAWebsisSiparitenVeriAl1, &QAction::triggered, this, [this] { openModal(m_forms.eta_sql_siparis_sec); });
     attachMenu(veriAl, ppVeriAl);
 
-    QPushButton* numarator = button("btnNumarator", QStringLiteral("&Numaratör"));
+    QPushButton* numarator = button("RzBitBtn20", QStringLiteral("&Numaratör"));
     mnnumarator = named(new QMenu(this), QStringLiteral("mnnumarator"));
-    connect(named(mnnumarator->addAction(QStringLiteral("Numara Üret")), QStringLiteral("NumaraUret1")),
-            &QAction::triggered, this, [this] { openModal(m_forms.numfrom); });
-    connect(named(mnnumarator->addAction(QStringLiteral("EAN8 Numara Üret")), QStringLiteral("EAN8NumaraUret1")),
-            &QAction::triggered, this, [this] { openModal(m_forms.ean_x_numarator); });
+    connect(named(mnnumarator->addAction(QStringLiteral("Numara Üret")), QStringLiteral("Numararet1")),
+            &QAction::triggered, this, guarded(&Tbarform::Numararet1Click));
+    connect(named(mnnumarator->addAction(QStringLiteral("EAN8 Numara Üret")), QStringLiteral("EAN8Numararet1")),
+            &QAction::triggered, this, guarded(&Tbarform::EAN8Numararet1Click));
     attachMenu(numarator, mnnumarator);
 
     connect(button("btnYeniGrup", QStringLiteral("Yeni Grup")), &QPushButton::clicked, this,
@@ -466,6 +468,47 @@ bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output) {
                                    failures.join(QStringLiteral("\r\n")));
     });
     return produced;
+}
+
+// --- numerators ------------------------------------------------------------
+
+void Tbarform::Numararet1Click() {
+    Tnumfrom* f = m_forms.numfrom;
+    if (m_ctx.modal.run(*f) != QDialog::Accepted) return;
+    const Numerators::Sequential values = f->values();
+    // The grid gives way to the progress bar while the run goes.
+    wwDBGrid1->hide();
+    pb1->setRange(0, int(std::min<qint64>(values.end - values.start + 1, std::numeric_limits<int>::max())));
+    pb1->setValue(0);
+    pb1->show();
+    const auto restore = qScopeGuard([this] {
+        wwDBGrid1->show();
+        pb1->hide();
+    });
+    Numerators::run(m_table, values, [this](qint64 done) {
+        pb1->setValue(int(std::min<qint64>(done, pb1->maximum())));
+        QCoreApplication::processEvents();
+    });
+}
+
+void Tbarform::EAN8Numararet1Click() {
+    Tean_x_numarator* f = m_forms.ean_x_numarator;
+    if (m_ctx.modal.run(*f) != QDialog::Accepted) return;
+    const Numerators::Ean values = f->values();
+    if (values.overflows()) {
+        m_ctx.messages.warning(
+            QStringLiteral("Değer taşması. Sonuç değer \"9 999 999\" değerini geçemez ! (EAN 8 Şartı)"));
+        return;
+    }
+    // A joined body longer than seven digits would be no EAN-8: refuse the whole run.
+    if (const auto tooLong = values.firstTooLong()) {
+        m_ctx.messages.warning(QStringLiteral("\r\nSabit başlangıçlı numara 7 haneyi geçiyor: %1 sayısından itibaren "
+                                              "(%2) EAN 8 numarası üretilemez.\r\n\r\nİşlem yapılmadı.")
+                                   .arg(*tooLong)
+                                   .arg(values.body(*tooLong)));
+        return;
+    }
+    Numerators::run(m_table, values, [](qint64) { QCoreApplication::processEvents(); });
 }
 
 // --- status bar -------------------------------------------------------------

@@ -94,6 +94,10 @@ public:
     void YeniGrupClick();
     void GrupAcClick();
     void GrupSilClick();
+    // "Numara Üret" and "EAN8 Numara Üret".
+    void Numararet1Click();
+    void EAN8Numararet1Click();
+
     // Layout files: load the active one, save, save as, load another, cancel changes.
     void loadLayoutFile();
     void RzBitBtn17Click();

@@ -1,0 +1,231 @@
+// Numeric pictures, EAN-8 check digits and the two numerators.
+#include "common/IniFile.h"
+#include "numbering/Ean8.h"
+#include "numbering/NumericPicture.h"
+#include "numbering/ui/Tean_x_numarator.h"
+#include "numbering/ui/Tnumfrom.h"
+#include "printing/Barcode.h"
+#include "records/ui/RecordGrid.h"
+#include "support/AppFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QtTest>
+
+namespace {
+QStringList column(RecordTable& t, Field f) {
+    QStringList out;
+    for (int r = 0; r < t.recordCount(); ++r) out << t.rowAt(r).display(f);
+    return out;
+}
+} // namespace
+
+class TestNumbering : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
+
+    void numericPicture_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pads 1") << 1.0 << "0000" << "0001";
+        QTest::newRow("pads 10") << 10.0 << "0000" << "0010";
+        QTest::newRow("pads 100") << 100.0 << "0000" << "0100";
+        QTest::newRow("exact 1000") << 1000.0 << "0000" << "1000";
+        QTest::newRow("never cuts") << 12345.0 << "0000" << "12345";
+        QTest::newRow("negative, one section") << -2.0 << "0000" << "-0002";
+        QTest::newRow("zero") << 0.0 << "0000" << "0000";
+        QTest::newRow("hash hides a zero") << 0.0 << "#" << "";
+        QTest::newRow("grouping and decimals") << 1234.5 << "#,##0.00" << "1.234,50";
+        QTest::newRow("grouping of millions") << 1234567.0 << "#,##0" << "1.234.567";
+        QTest::newRow("optional decimals") << 1.5 << "0.##" << "1,5";
+        QTest::newRow("optional decimals none") << 2.0 << "0.##" << "2";
+        QTest::newRow("rounds half away from zero") << 2.345 << "0.00" << "2,35";
+        QTest::newRow("no integer digit") << 0.5 << "#.00" << ",50";
+        QTest::newRow("quoted literal") << 7.0 << "\"No:\"000" << "No:007";
+        QTest::newRow("literal among digits") << 1234.0 << "00-00" << "12-34";
+        QTest::newRow("negative section") << -5.0 << "0;(0)" << "(5)";
+        QTest::newRow("zero section") << 0.0 << "0;-0;'sıfır'" << "sıfır";
+        QTest::newRow("empty negative section uses the first") << -3.0 << "00;" << "-03";
+        QTest::newRow("suffix") << 12.0 << "0 'adet'" << "12 adet";
+    }
+    void numericPicture() {
+        QFETCH(double, value);
+        QFETCH(QString, picture);
+        QFETCH(QString, expected);
+        QCOMPARE(NumericPicture::format(value, picture), expected);
+    }
+
+    void ean8CheckDigits_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("1234567") << "1234567" << "12345670";
+        QTest::newRow("0000001") << "0000001" << "00000017";
+        QTest::newRow("9999999") << "9999999" << "99999995";
+        QTest::newRow("padded") << "25121" << "00251211";
+        QTest::newRow("date run") << "504" << "00005043";
+    }
+    void ean8CheckDigits() {
+        QFETCH(QString, body);
+        QFETCH(QString, code);
+        QCOMPARE(Ean8::code(body), code);
+        QVERIFY(Barcode::encode(Barcode::Ean8, code).ok()); // zint accepts the check digit
+    }
+
+    void eanBodies() {
+        Numerators::Ean normal{1, 3, false};
+        QCOMPARE(normal.body(1), QStringLiteral("2"));
+        Numerators::Ean fixed{2512, 12, true};
+        QCOMPARE(fixed.body(10), QStringLiteral("251210"));
+        QCOMPARE(Ean8::code(fixed.body(10)), QStringLiteral("02512105"));
+        QVERIFY(!fixed.firstTooLong());
+        QCOMPARE(Numerators::Ean({2512, 1000, true}).firstTooLong().value_or(0), 1000);
+        QCOMPARE(Numerators::Ean({1234567, 1, true}).firstTooLong().value_or(0), 1);
+        QVERIFY(!Numerators::Ean({1234567, 1, false}).firstTooLong());
+        QVERIFY(Numerators::Ean({9999999, 1, false}).overflows());
+        QVERIFY(!Numerators::Ean({9999998, 1, false}).overflows());
+    }
+
+    void sequentialRun_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("usePicture");
+        QTest::addColumn<bool>("descriptionIsNumber");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::newRow("plain with a common text") << 1 << 3 << false << false << QStringList{"1", "2", "3"}
+                                                  << QStringList{"T", "T", "T"};
+        QTest::newRow("picture, description is the number")
+            << 8 << 12 << true << true << QStringList{"0008", "0009", "0010", "0011", "0012"}
+            << QStringList{"0008", "0009", "0010", "0011", "0012"};
+        QTest::newRow("negative with picture") << -2 << 1 << true << false
+                                               << QStringList{"-0002", "-0001", "0000", "0001"}
+                                               << QStringList{"T", "T", "T", "T"};
+    }
+    void sequentialRun() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(bool, usePicture);
+        QFETCH(bool, descriptionIsNumber);
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, descriptions);
+        App app;
+        Tbarform& w = app.start();
+        app.modal.scripts.push_back([&](QDialog& d) {
+            auto& f = dynamic_cast<Tnumfrom&>(d);
+            f.e1->setValue(start);
+            f.e2->setValue(end);
+            f.e3->setText("T");
+            f.CheckBox2->setChecked(usePicture);
+            f.CheckBox1->setChecked(descriptionIsNumber);
+            f.RzBitBtn1->click();
+            return ScriptedModal::kDialogResult;
+        });
+        w.Numararet1Click();
+        QCOMPARE(column(w.TTAB(), Field::NM), numbers);
+        QCOMPARE(column(w.TTAB(), Field::TN), descriptions);
+        QCOMPARE(w.TTAB().currentRow(), numbers.size() - 1); // the last one appended
+        QCOMPARE(w.TTAB().rowAt(0).ADET.value_or(0), 1.0);   // post rules applied
+        QVERIFY(!w.pb1->isVisibleTo(&w));
+        QVERIFY(w.grid()->isVisibleTo(&w));
+        QCOMPARE(w.pb1->value(), numbers.size());
+        QCOMPARE(w.panelText(2), QStringLiteral("Kayıt Sayısı : %1").arg(numbers.size()));
+    }
+
+    void sequentialRangeIsChecked() {
+        App app;
+        Tbarform& w = app.start();
+        for (auto [start, end] : {std::pair{5, 5}, std::pair{10, 3}}) {
+            app.modal.scripts.push_back([start = start, end = end](QDialog& d) {
+                auto& f = dynamic_cast<Tnumfrom&>(d);
+                f.e1->setValue(start);
+                f.e2->setValue(end);
+                f.RzBitBtn1->click(); // refused: the dialog stays open
+                return ScriptedModal::kDialogResult;
+            });
+            w.Numararet1Click();
+        }
+        QCOMPARE(app.messages.texts(), QStringList(2, "\r\nBAŞLANGIÇ VE BİTİŞ NUMARALARI UYGUN DEĞİL."));
+        QCOMPARE(w.TTAB().recordCount(), 0);
+        w.forms().numfrom->RzBitBtn3->click();
+        QCOMPARE(app.messages.texts().last(), Tnumfrom::kHelpText);
+        QVERIFY(app.messages.texts().last().startsWith("Kullanımı:\r\n0000 formatının sonucu"));
+    }
+
+    void eanRun_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("normal") << 1 << 3 << false << QStringList{"00000024", "00000031", "00000048"} << "";
+        QTest::newRow("last that fits") << 9999998 << 1 << false << QStringList{"99999995"} << "";
+        QTest::newRow("overflow") << 9999999 << 1 << false << QStringList{}
+                                  << "Değer taşması. Sonuç değer \"9 999 999\" değerini geçemez ! (EAN 8 Şartı)";
+        QTest::newRow("fixed prefix") << 2512 << 1 << true << QStringList{"00251211"} << "";
+        QTest::newRow("fixed prefix too long") << 1234567 << 1 << true << QStringList{} << "12345671";
+    }
+    void eanRun() {
+        QFETCH(int, start);
+        QFETCH(int, count);
+        QFETCH(bool, fixed);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, warning);
+        App app;
+        Tbarform& w = app.start();
+        app.modal.scripts.push_back([&](QDialog& d) {
+            auto& f = dynamic_cast<Tean_x_numarator&>(d);
+            f.e1->setValue(start);
+            f.e2->setValue(count);
+            f.chk1x->setChecked(fixed);
+            f.RzBitBtn1->click();
+            return ScriptedModal::kDialogResult;
+        });
+        w.EAN8Numararet1Click();
+        QCOMPARE(column(w.TTAB(), Field::NM), codes);
+        if (!codes.isEmpty()) {
+            QCOMPARE(w.TTAB().currentRow(), 0);
+            QCOMPARE(w.TTAB().rowAt(0).TN, QString());
+        }
+        if (warning.isEmpty()) QVERIFY(app.messages.shown.isEmpty());
+        else QVERIFY2(app.messages.texts().value(0).contains(warning), qPrintable(app.messages.texts().value(0)));
+    }
+
+    void eanEntriesAreKeptOnEveryClose() {
+        App app;
+        Tbarform& w = app.start();
+        Tean_x_numarator* f = w.forms().ean_x_numarator;
+        int fromDate = 0;
+        app.modal.scripts.push_back([&fromDate](QDialog& d) {
+            auto& f = dynamic_cast<Tean_x_numarator&>(d);
+            f.Button1Click(QDate(2024, 3, 5));
+            fromDate = f.e1->value();
+            f.e2->setValue(7);
+            f.RzBitBtn2->click(); // cancelled, yet remembered
+            return ScriptedModal::kDialogResult;
+        });
+        w.EAN8Numararet1Click();
+        QCOMPARE(fromDate, 503);
+        QCOMPARE(w.TTAB().recordCount(), 0);
+        const IniFile ini(app.dir.file("barkod_ayarlar.ini"));
+        QCOMPARE(ini.readInteger("eanx", "e1", 0), 503);
+        QCOMPARE(ini.readInteger("eanx", "e2", 0), 7);
+        QCOMPARE(ini.readInteger("eanx", "chk1x", 9), 0);
+        f->e1->setValue(1);
+        f->formShow(); // read back on show
+        QCOMPARE(f->e1->value(), 503);
+        app.modal.scripts.push_back([](QDialog& d) {
+            auto& f = dynamic_cast<Tean_x_numarator&>(d);
+            f.e2->setValue(1);
+            f.RzBitBtn1->click();
+            return ScriptedModal::kDialogResult;
+        });
+        w.EAN8Numararet1Click();
+        QCOMPARE(column(w.TTAB(), Field::NM), QStringList{"00005043"});
+    }
+};
+
+QTEST_MAIN(TestNumbering)
+#include "test_numbering.moc"
