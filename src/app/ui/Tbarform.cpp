@@ -8,6 +8,7 @@
 #include "printing/ui/ReportOutput.h"
 #include "layout/ui/SettingsPage.h"
 #include "records/PostRules.h"
+#include "import/ui/ImportCommands.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/Tfind_rec.h"
 #include "records/ui/Tgrup_islemleri.h"
@@ -119,6 +120,15 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
         lblfile->addWidget(m_panels[i]);
     }
     setStatusBar(lblfile);
+
+    imports = new ImportCommands(*this, m_ctx);
+    connect(extdenVeriAl1, &QAction::triggered, this,
+            [this] { runGuarded(m_ctx.messages, [this] { imports->extdenVeriAl1Click(); }); });
+    // The clipboard menu lives on the record page's "Bellek" button and in the grid's context menu.
+    attachMenu(findChild<QPushButton*>(QStringLiteral("btnBellek")), imports->ppweb);
+    wwDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(wwDBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { imports->ppweb->popup(wwDBGrid1->viewport()->mapToGlobal(at)); });
 
     // The grid follows its two settings at once.
     connect(m_settings, &SettingsPage::rowLinesChanged, wwDBGrid1, &RecordGrid::setRowLines);
@@ -288,6 +298,7 @@ QWidget* Tbarform::buildRecordPage() {
     connect(ETAWebsisSiparitenVeriAl1, &QAction::triggered, this, [this] { openModal(m_forms.eta_sql_siparis_sec); });
     attachMenu(veriAl, ppVeriAl);
 
+    button("btnBellek", QStringLiteral("Bellek"))->setToolTip(QStringLiteral("Bellekten Veri Oku (F7, F8) ve sonrası"));
     QPushButton* numarator = button("RzBitBtn20", QStringLiteral("&Numaratör"));
     mnnumarator = named(new QMenu(this), QStringLiteral("mnnumarator"));
     connect(named(mnnumarator->addAction(QStringLiteral("Numara Üret")), QStringLiteral("Numararet1")),
@@ -329,6 +340,7 @@ void Tbarform::FormShow() {
         ETASQLCARdenVeriAl1->setVisible(m_genel.CariVeriAl);
         ETAWebsisSiparitenVeriAl1->setVisible(m_genel.SiparisVeriAl);
         _httpx = m_genel._httpx;
+        imports->applyGeneral(m_genel.webyazdir, m_genel.webform1);
         const int report = m_genel.rapor_turu;
         m_settings->rapor_turu->setCurrentIndex(report >= 0 && report < m_settings->rapor_turu->count() ? report : -1);
         m_settings->c_auto_file->setChecked(m_genel.c_auto_file);
@@ -680,6 +692,12 @@ void Tbarform::handleKeyUnguarded(int key) {
         break;
     case Qt::Key_F5:
         if (ETAWebsisSiparitenVeriAl1->isVisible()) openModal(m_forms.eta_sql_siparis_sec);
+        break;
+    case Qt::Key_F7:
+        imports->BellektenVeriOku1Click();
+        break;
+    case Qt::Key_F8:
+        imports->BellektenVeriOku21Click();
         break;
     default:
         break;

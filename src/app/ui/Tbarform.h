@@ -21,6 +21,7 @@ class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
+class ImportCommands;
 class RecordGrid;
 class SettingsPage;
 class Tinput_form;
@@ -136,6 +137,7 @@ public:
     QAction* ETASQLBarkoddanStokAl1;
     QAction* ETASQLCARdenVeriAl1;
     QAction* ETAWebsisSiparitenVeriAl1;
+    ImportCommands* imports = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

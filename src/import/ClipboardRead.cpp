@@ -1,0 +1,41 @@
+#include "ClipboardRead.h"
+
+#include "common/Codepage.h"
+#include "common/TextRules.h"
+
+#include <QRegularExpression>
+
+namespace ClipboardRead {
+
+std::optional<QString> asIs(const QString& buffer) {
+    if (buffer.size() != kNumberLength) return std::nullopt;
+    return Codepage::splitLines(buffer).value(0);
+}
+
+std::optional<Parsed> parse(const QString& buffer, bool dnoToDn) {
+    const QStringList lines = Codepage::splitLines(buffer);
+    if (buffer.isEmpty() || lines.size() < 2) return std::nullopt;
+    Parsed p;
+    const QString first = TextRules::trimControl(lines[0]);
+    if (const qsizetype colon = first.indexOf(u':'); colon >= 0) p.description = TextRules::trimControl(first.mid(colon + 1));
+
+    const QString l = TextRules::trimControl(lines[1]);
+    const qsizetype colon = l.indexOf(u':');
+    const qsizetype dno = l.indexOf(QLatin1String("DNO")); // case matters here
+    if (colon >= 0 && dno < 0) {
+        p.number = TextRules::trimControl(l.mid(colon + 1));
+    } else if (colon >= 0) {
+        // Between the colon and "DNO", less the two separator characters.
+        const qsizetype length = (dno + 1) - (colon + 1) - 3;
+        if (length > 0) p.number = TextRules::trimControl(l.mid(colon + 1, length));
+    }
+    if (dno >= 0) p.reference = l.mid(dno);
+    if (dnoToDn) {
+        static const QRegularExpression anyCase(QStringLiteral("DNO"), QRegularExpression::CaseInsensitiveOption);
+        p.reference.replace(anyCase, QStringLiteral("DN"));
+    }
+    if (p.number.isEmpty()) return std::nullopt;
+    return p;
+}
+
+} // namespace ClipboardRead

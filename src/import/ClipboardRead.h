@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Numbers copied from another program, read from the clipboard text.
+namespace ClipboardRead {
+
+constexpr int kNumberLength = 15;
+
+// "As it is": the trimmed text must be exactly 15 characters; its first line
+// is the number.
+std::optional<QString> asIs(const QString& trimmedBuffer);
+
+// "Parsed": line 1 "label: description", line 2 "label: number - DNO..."
+// (the two characters before "DNO" are a separator).
+struct Parsed {
+    QString number;
+    QString description;
+    QString reference; // from "DNO" to the end of line 2
+};
+// Nothing when there are fewer than two lines or no number.
+std::optional<Parsed> parse(const QString& trimmedBuffer, bool dnoToDn);
+
+} // namespace ClipboardRead

@@ -1,0 +1,156 @@
+// Text files and the clipboard as label records.
+#include "common/IniFile.h"
+#include "import/BatchFiles.h"
+#include "import/ClipboardRead.h"
+#include "import/ui/ImportCommands.h"
+#include "layout/ui/SettingsPage.h"
+#include "printing/PrintRun.h"
+#include "support/AppFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QtTest>
+
+namespace {
+QStringList column(RecordTable& t, Field f) {
+    QStringList out;
+    for (int r = 0; r < t.recordCount(); ++r) out << t.rowAt(r).display(f);
+    return out;
+}
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
+
+    void parsedClipboard_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("dnoToDn");
+        QTest::addColumn<QStringList>("record"); // empty: nothing added
+        QTest::newRow("number and reference") << "Konu: Kira sözleşmesi\r\nNo: 12345 - DNO:7" << false
+                                              << QStringList{"12345", "Kira sözleşmesi", "DNO:7"};
+        QTest::newRow("DNO >> DN") << "Konu: Kira sözleşmesi\r\nNo: 12345 - DNO:7" << true
+                                   << QStringList{"12345", "Kira sözleşmesi", "DN:7"};
+        QTest::newRow("DNO >> DN in any case") << "a\nNo: 1 - DNO:dno" << true << QStringList{"1", "", "DN:DN"};
+        QTest::newRow("no reference") << "Konu: X\nNo: 12345" << false << QStringList{"12345", "X", ""};
+        QTest::newRow("DNO before the colon") << "Konu: X\nDNO 5: 12345" << false << QStringList{};
+        QTest::newRow("nothing between colon and DNO") << "Konu: X\nNo:DNO1" << false << QStringList{};
+        QTest::newRow("no colon on line 2") << "Konu: X\n12345" << false << QStringList{};
+        QTest::newRow("one line") << "No: 12345" << false << QStringList{};
+        QTest::newRow("lower-case dno is no reference") << "K\nNo: 123 - dno:4" << false
+                                                        << QStringList{"123 - dno:4", "", ""};
+        QTest::newRow("no colon on line 1") << "Başlık\nNo: 9" << false << QStringList{"9", "", ""};
+    }
+    void parsedClipboard() {
+        QFETCH(QString, text);
+        QFETCH(bool, dnoToDn);
+        QFETCH(QStringList, record);
+        const auto p = ClipboardRead::parse(text, dnoToDn);
+        const QStringList got = p ? QStringList{p->number, p->description, p->reference} : QStringList{};
+        QCOMPARE(got, record);
+    }
+
+    void clipboardAsIs_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("15 digits with blanks around") << " 123456789012345 \r\n" << QStringList{"123456789012345"};
+        QTest::newRow("14") << "12345678901234" << QStringList{};
+        QTest::newRow("16") << "1234567890123456" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void clipboardAsIs() {
+        QFETCH(QString, clipboard);
+        QFETCH(QStringList, added);
+        App app("[genel]\r\nwebyazdir=3\r\n");
+        Tbarform& w = app.start();
+        app.addRecord("önceki");
+        QGuiApplication::clipboard()->setText(clipboard);
+        w.show();
+        QTest::keyClick(&w, Qt::Key_F7);
+        QCOMPARE(column(w.TTAB(), Field::NM), QStringList{"önceki"} + added);
+        if (!added.isEmpty()) QCOMPARE(w.TTAB().currentRow(), 1);
+        QVERIFY(app.messages.shown.isEmpty());
+        QVERIFY(app.output.runs.isEmpty()); // "Hiç bir işlem yapma"
+    }
+
+    void clipboardReadThenPrintOrPreview_data() {
+        QTest::addColumn<int>("webyazdir");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("print") << 1 << 1 << false;
+        QTest::newRow("preview") << 2 << 1 << true;
+        QTest::newRow("value 7 means nothing") << 7 << 0 << false;
+    }
+    void clipboardReadThenPrintOrPreview() {
+        QFETCH(int, webyazdir);
+        QFETCH(int, runs);
+        QFETCH(bool, preview);
+        App app(QStringLiteral("[genel]\r\nwebyazdir=%1\r\nrapor_turu=8\r\n").arg(webyazdir).toLatin1());
+        writeFile(app.dir.file("rapx.rtm"), "x");
+        Tbarform& w = app.start();
+        QCOMPARE(w.imports->webnnx->isChecked(), webyazdir > 2);
+        app.addRecord("1");
+        QGuiApplication::clipboard()->setText("Ürün: Elma\r\nNo: 8690000000005 - DNO:9");
+        w.imports->BellektenVeriOku21Click();
+        QCOMPARE(column(w.TTAB(), Field::NM), (QStringList{"1", "8690000000005"}));
+        QCOMPARE(w.TTAB().rowAt(1).TN2, QStringLiteral("DNO:9"));
+        QCOMPARE(app.output.runs.size(), runs);
+        if (runs) {
+            QCOMPARE(app.output.runs.first().preview, preview);
+            QCOMPARE(app.output.runs.first().job.rows.size(), size_t(1)); // the new record only
+            QCOMPARE(app.output.runs.first().job.rows.front().NM, QStringLiteral("8690000000005"));
+        }
+    }
+
+    void menuChoicesAreWritten() {
+        App app;
+        Tbarform& w = app.start();
+        QVERIFY(w.imports->webprn1->isChecked());
+        QVERIFY(!w.imports->webform1->isEnabled() && !w.imports->siradaki1->isEnabled());
+        w.imports->webprw1->trigger();
+        QVERIFY(w.imports->webprw1->isChecked() && !w.imports->webprn1->isChecked());
+        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readInteger("genel", "webyazdir", 0), 2);
+        w.imports->webnnx->trigger();
+        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readInteger("genel", "webyazdir", 0), 3);
+    }
+
+    void textFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("Windows-1254, empty line kept") << QByteArray("\xDE" "1\r\n\r\n3\r\n")
+                                                        << QStringList{"Ş1", "", "3"};
+        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF\xC4\x9E" "2\n") << QStringList{"Ğ2"};
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE" "1\0\r\0\n\0" "2\0", 10) << QStringList{"1", "2"};
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0" "1\0\n\0" "2", 8) << QStringList{"1", "2"};
+        QTest::newRow("blanks kept") << QByteArray(" 5 ") << QStringList{" 5 "};
+    }
+    void textFiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, numbers);
+        App app;
+        Tbarform& w = app.start();
+        app.addRecord("önceki");
+        writeFile(app.dir.file("liste.txt"), bytes);
+        app.files.answers.push_back(app.dir.file("liste.txt"));
+        w.imports->extdenVeriAl1Click();
+        QCOMPARE(app.files.shown.first().filter, QStringLiteral("Text Dosyası (*.txt)"));
+        QCOMPARE(column(w.TTAB(), Field::NM), QStringList{"önceki"} + numbers);
+        QCOMPARE(w.TTAB().currentRow(), 0);
+        QCOMPARE(w.TTAB().rowAt(1).ADET.value_or(0), 1.0);
+        QCOMPARE(w.panelText(2), QStringLiteral("Kayıt Sayısı : %1").arg(numbers.size() + 1));
+    }
+
+    void unreadableTextFileIsAnError() {
+        App app;
+        Tbarform& w = app.start();
+        app.files.answers.push_back(app.dir.file("yok.txt"));
+        QVERIFY(!runGuarded(app.messages, [&] { w.imports->extdenVeriAl1Click(); }));
+        QVERIFY(app.messages.texts().first().contains("yok.txt"));
+        QCOMPARE(w.TTAB().recordCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestImport)
+#include "test_import.moc"
