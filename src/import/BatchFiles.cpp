@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "common/Codepage.h"
+#include "records/RecordTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,9 @@ QByteArray readAll(const QString& path) {
 }
 } // namespace
 
-QStringList readTextLines(const QString& path) { return Codepage::splitLines(Codepage::decodeText(readAll(path))); }
+QString readText(const QString& path) { return Codepage::decodeText(readAll(path)); }
+
+QStringList readTextLines(const QString& path) { return Codepage::splitLines(readText(path)); }
 
 std::vector<StockEx> readStockEx(const QString& path) {
     constexpr int kRecord = 84, kNumber = 22, kDescription = 60;
@@ -34,6 +37,27 @@ std::vector<StockEx> readStockEx(const QString& path) {
         out.push_back({Codepage::decode1254(QByteArray(r + 1, n)), Codepage::decode1254(QByteArray(r + 24, m))});
     }
     return out;
+}
+
+int appendNumbers(RecordTable& table, const QString& text, const std::function<void()>& breathe) {
+    RecordTable::Batch batch(table, true);
+    int added = 0;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    auto add = [&](qsizetype end) {
+        table.appendWithValues({text.mid(start, end - start)});
+        if ((++added & 1023) == 0 && breathe) breathe();
+    };
+    // The same line rule as splitLines: CR LF, LF or CR; a final break adds no line.
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') continue;
+        add(i);
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) add(n);
+    return added;
 }
 
 } // namespace BatchFiles

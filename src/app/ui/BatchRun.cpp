@@ -86,17 +86,11 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headl
         // Modes 1, 2 and 3: Barkod.txt, then preview or print.
         const QString path = dir + QStringLiteral("Barkod.txt");
         if (!QFileInfo::exists(path)) return Done;
-        const QStringList lines = BatchFiles::readTextLines(path);
-        replaceRecords(table, [&](RecordTable& t) {
-            int i = 0;
-            for (const QString& line : lines) {
-                t.append();
-                t.setField(Field::NM, line);
-                t.setField(Field::TN, QString());
-                t.post();
-                breathe(++i);
-            }
-        });
+        // Read first: a file that cannot be read leaves the records as they were.
+        const QString text = BatchFiles::readText(path);
+        table.removeAll();
+        BatchFiles::appendNumbers(table, text, [] { QCoreApplication::processEvents(); });
+        table.first();
     } catch (const AppError& e) {
         ctx.messages.error(e.message());
         return InputError;

@@ -80,17 +80,8 @@ void ImportCommands::extdenVeriAl1Click() {
         &m_w, {QStringLiteral("opDlg2"), QStringLiteral("Text'den Veri Al"), m_w.pbdzn,
                QStringLiteral("Text Dosyası (*.txt)"), QStringLiteral("txt")});
     if (path.isEmpty()) return;
-    const QStringList lines = BatchFiles::readTextLines(path);
-    RecordTable& t = m_w.TTAB();
-    {
-        RecordTable::Batch batch(t, true);
-        int i = 0;
-        for (const QString& line : lines) {
-            t.appendWithValues({line, QString(), QString()});
-            if ((++i & 1023) == 0) QCoreApplication::processEvents();
-        }
-    }
-    t.first();
+    BatchFiles::appendNumbers(m_w.TTAB(), BatchFiles::readText(path), [] { QCoreApplication::processEvents(); });
+    m_w.TTAB().first();
 }
 
 // --- clipboard -------------------------------------------------------------------
