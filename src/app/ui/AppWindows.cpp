@@ -29,8 +29,8 @@ AppWindows::AppWindows(UiContext& ctx, const QStringList& arguments) {
     f.grup_islemleri = make("Tgrup_islemleri", new Tgrup_islemleri(main));
     f.find_rec = make("Tfind_rec", new Tfind_rec(main));
     f.numfrom = make("Tnumfrom", new Tnumfrom(ctx, main));
-    f.vanto_bar = make("Tvanto_bar", new Tvanto_bar(main));
-    f.bar_yazdir1 = make("Tbar_yazdir1", new Tbar_yazdir1(main));
+    f.vanto_bar = make("Tvanto_bar", new Tvanto_bar(ctx, *main, main));
+    f.bar_yazdir1 = make("Tbar_yazdir1", new Tbar_yazdir1(ctx, main));
     f.yazici_sec = make("Tyazici_sec", new Tyazici_sec(main));
     f.ean_x_numarator = make("Tean_x_numarator", new Tean_x_numarator(ctx, main));
     f.eta_sql1 = make("Teta_sql1", new Teta_sql1(main));

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <limits>
 #include "numbering/ui/Tnumfrom.h"
+#include "docmodule/ui/Tvanto_bar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -305,6 +306,9 @@ QWidget* Tbarform::buildRecordPage() {
             &QAction::triggered, this, guarded(&Tbarform::Numararet1Click));
     connect(named(mnnumarator->addAction(QStringLiteral("EAN8 Numara Üret")), QStringLiteral("EAN8Numararet1")),
             &QAction::triggered, this, guarded(&Tbarform::EAN8Numararet1Click));
+    mnnumarator->addSeparator();
+    connect(named(mnnumarator->addAction(QStringLiteral("Belge Barkod Modülü")), QStringLiteral("BelgeBarkodModulu1")),
+            &QAction::triggered, this, [this] { openModal(m_forms.vanto_bar); });
     attachMenu(numarator, mnnumarator);
 
     connect(button("btnYeniGrup", QStringLiteral("Yeni Grup")), &QPushButton::clicked, this,

@@ -2,11 +2,44 @@
 
 #include "common/ui/ModalForm.h"
 
-// "VANTO Barkod Basım Modülü": document numbers from the number service.
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Tbarform;
+
+// "VANTO Barkod Basım Modülü": document barcode numbers from the number page
+// of the document server, one at a time or a series, as label records of the
+// main window's current data file.
 class Tvanto_bar : public ModalForm {
 public:
-    explicit Tvanto_bar(QWidget* parent = nullptr) : ModalForm(parent) {
-        setObjectName(QStringLiteral("vanto_bar"));
-        setWindowTitle(QStringLiteral("VANTO Barkod Basım Modülü"));
-    }
+    Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent = nullptr);
+
+    void formShow() override;
+    void RzBitBtn1Click(); // one number
+    void RzBitBtn2Click(); // a series
+    void navigate(int move); // 0 first, 1 previous, 2 next, 3 last
+
+    QString web_pg; // the number page address
+    int timeoutMs;
+
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QCheckBox* CheckBox1;
+    QPushButton* RzBitBtn1;
+    QPushButton* RzBitBtn2;
+    QPushButton* RzBitBtn7;
+    QPushButton* RzBitBtn8;
+    QPushButton *RzBitBtn6, *RzBitBtn5, *RzBitBtn4, *RzBitBtn3;
+    QLabel* lblDurum; // shows that a request is waiting
+
+private:
+    // The answer, or nothing after the failure was shown.
+    std::optional<QString> request(const QString& count);
+    void plain(const QString& text);
+
+    UiContext& m_ctx;
+    Tbarform& m_main;
 };

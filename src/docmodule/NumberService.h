@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The number page of the document server: GET "<address>?@=<count>" answers
+// one number per line, as 8-bit Turkish text.
+class NumberService {
+public:
+    static constexpr int kDefaultTimeoutMs = 15000;
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
+    explicit NumberService(QString address) : m_address(std::move(address)) {}
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    const QString& address() const { return m_address; }
+
+    // The answer's body. Throws AppError with "Hata Oluştu : <address>\r\n<reason>"
+    // when the request fails, takes too long, or the answer is too large or no text.
+    QString get(const QString& count) const;
+
+    // Lines joined with CR LF, trimmed as a whole, split again: empty lines at
+    // the ends go, empty lines between numbers stay.
+    static QStringList normalise(const QString& body);
+    static QString joined(const QStringList& lines); // each line ending with CR LF
+
+    // A signed 64-bit integer in decimal, nothing else.
+    static std::optional<qint64> parseInteger(const QString& text);
+
+private:
+    QString m_address;
+    int m_timeoutMs = kDefaultTimeoutMs;
+};

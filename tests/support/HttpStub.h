@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+
+// A small HTTP/1.1 server on 127.0.0.1 for the client tests: answers every
+// GET with what `respond` says, records the request targets.
+class HttpStub : public QObject {
+public:
+    enum class Mode { Answer, Close, Silent };
+    struct Reply {
+        Mode mode = Mode::Answer;
+        int status = 200;
+        QByteArray body;
+    };
+    std::function<Reply(const QByteArray& target)> respond;
+    QStringList targets;
+
+    HttpStub() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                s->setParent(this);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+            }
+        });
+    }
+    QString address(const QString& path = QStringLiteral("/vanto")) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+private:
+    void serve(QTcpSocket* s) {
+        m_buffer[s] += s->readAll();
+        if (!m_buffer[s].contains("\r\n\r\n")) return;
+        const QByteArray line = m_buffer[s].left(m_buffer[s].indexOf("\r\n"));
+        const QByteArray target = line.split(' ').value(1);
+        targets << QString::fromLatin1(target);
+        const Reply r = respond ? respond(target) : Reply{};
+        if (r.mode == Mode::Close) {
+            s->abort();
+            return;
+        }
+        if (r.mode == Mode::Silent) return;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Internal Server Error") +
+                         "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(r.body.size()) +
+                         "\r\nConnection: close\r\n\r\n" + r.body;
+        s->write(out);
+        s->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffer;
+};
