@@ -150,6 +150,19 @@ void IniFile::writeValues(const QString& section, const QList<QPair<QString, QSt
     save(c);
 }
 
+void IniFile::removeKey(const QString& section, const QString& key) {
+    Content c = load();
+    const auto [b, e] = sectionRange(c.lines, section);
+    if (b < 0) return;
+    QString k;
+    for (qsizetype i = b; i < e; ++i)
+        if (keyOf(c.lines[i], &k, nullptr) && same(k, key)) {
+            c.lines.removeAt(i);
+            save(c);
+            return;
+        }
+}
+
 void IniFile::replaceWithSection(const QString& section, const QList<QPair<QString, QString>>& values) {
     Content c;
     c.lines.append(u'[' + section + u']');

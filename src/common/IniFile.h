@@ -33,6 +33,9 @@ public:
     // Several keys of one section in one file access, in the given order.
     void writeValues(const QString& section, const QList<QPair<QString, QString>>& values);
 
+    // Removes a key's line; nothing happens when it is not there.
+    void removeKey(const QString& section, const QString& key);
+
     // Replaces the whole file with one section holding the given values.
     void replaceWithSection(const QString& section, const QList<QPair<QString, QString>>& values);
 

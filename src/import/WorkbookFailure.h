@@ -9,12 +9,19 @@
 // then why. Shared by open() and both readers.
 namespace Workbook::Failure {
 
-inline QString damaged() { return QStringLiteral("Dosya bozuk ya da eksik."); }
-inline QString encrypted() { return QStringLiteral("Dosya şifreli; şifresini kaldırıp yeniden kaydedin."); }
-inline QString notWorkbook() { return QStringLiteral("Dosya bir Excel çalışma kitabı değil."); }
+inline QString damaged() {
+    return QStringLiteral("Dosya bozuk ya da eksik.");
+}
+inline QString encrypted() {
+    return QStringLiteral("Dosya şifreli; şifresini kaldırıp yeniden kaydedin.");
+}
+inline QString notWorkbook() {
+    return QStringLiteral("Dosya bir Excel çalışma kitabı değil.");
+}
 
 [[noreturn]] inline void raise(const QString& path, const QString& reason) {
-    throw AppError(QStringLiteral("\r\nExcel dosyası okunamadı: %1\r\n\r\n%2").arg(QFileInfo(path).fileName(), reason));
+    throw AppError(
+        QStringLiteral("\r\nExcel dosyası okunamadı: %1\r\n\r\n%2").arg(QFileInfo(path).fileName(), reason));
 }
 
 } // namespace Workbook::Failure

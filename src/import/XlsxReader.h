@@ -22,7 +22,8 @@ public:
 
     int sheetCount() const override { return m_sheetCount; }
     Range usedRange() override;
-    void readRows(int columns, const std::function<bool(int index, const QVector<Cell>& cells)>& row) override;
+    void readRows(int columns,
+                  const std::function<bool(int index, const QVector<Cell>& cells)>& row) override;
 
     // How a cell style shows a number.
     enum class Shown : char { AsNumber, AsDate, AsTime };

@@ -575,8 +575,14 @@ int RecordTable::findFirst(Field f, const QString& prefix) {
                      QStringLiteral("Kayıt aranamadı"));
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-        const QString value = f == Field::ADET ? LabelRecord{.ADET = sqlite3_column_double(st.s, 1)}.display(f)
-                                               : columnText(st.s, 1);
+        QString value;
+        if (f == Field::ADET) {
+            LabelRecord r;
+            r.ADET = sqlite3_column_double(st.s, 1);
+            value = r.display(f);
+        } else {
+            value = columnText(st.s, 1);
+        }
         if (foldCase(value).startsWith(needle)) {
             const qint64 id = sqlite3_column_int64(st.s, 0);
             const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), id);

@@ -19,6 +19,7 @@ struct App {
     ScriptedModal modal;
     ScriptedFiles files;
     RecordingOutput output;
+    MemoryCredentials credentials;
     std::unique_ptr<UiContext> ctx;
     std::unique_ptr<AppWindows> windows;
 
@@ -26,7 +27,7 @@ struct App {
         if (!ini.isNull()) writeFile(dir.file("barkod_ayarlar.ini"), ini);
     }
     Tbarform& start() {
-        ctx = std::make_unique<UiContext>(UiContext{messages, modal, files, output, dir.path()});
+        ctx = std::make_unique<UiContext>(UiContext{messages, modal, files, output, dir.path(), &credentials});
         windows = std::make_unique<AppWindows>(*ctx, QStringList());
         windows->barform().FormShow();
         return windows->barform();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Messages.h"
+#include "erp/ErpPasswords.h"
 #include "common/ui/FileChooser.h"
 #include "common/ui/ModalForm.h"
 #include "printing/ui/ReportOutput.h"
@@ -110,6 +111,23 @@ private:
         runs.append({preview, labels.job(), setup.printerName, setup.copies});
         if (inspect) inspect(labels);
     }
+};
+
+// A credential store in memory; `reachable` false acts as a machine without one.
+class MemoryCredentials : public CredentialStore {
+public:
+    std::optional<QString> read(const QString& key) override {
+        if (!reachable || !secrets.contains(key)) return std::nullopt;
+        return secrets.value(key);
+    }
+    bool write(const QString& key, const QString& secret) override {
+        if (!reachable) return false;
+        secrets.insert(key, secret);
+        return true;
+    }
+    void remove(const QString& key) override { secrets.remove(key); }
+    bool reachable = true;
+    QHash<QString, QString> secrets;
 };
 
 // A fresh program folder for one test, named by VELKORA_PROGRAM_DIR.

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class ErpPasswords;
+
 // The program's fifteen windows, created once at start in their fixed order.
 // The main window comes first and owns the dialogs.
 class AppWindows {
@@ -16,6 +18,7 @@ public:
     QStringList creationOrder() const { return m_order; }
 
 private:
+    std::unique_ptr<ErpPasswords> m_passwords; // outlives the windows that use it
     std::unique_ptr<Tbarform> m_barform;
     QStringList m_order;
 };

@@ -16,7 +16,6 @@
 
 #include "erp/ui/Teta_sql1.h"
 #include "erp/ui/Teta_sql_cari_sec.h"
-#include "erp/ui/Teta_sql_siparis_sec.h"
 #include "erp/ui/Tetabar2stokAl.h"
 #include "erp/ui/Tsql_ayarlari.h"
 #include "numbering/ui/Tean_x_numarator.h"
@@ -125,6 +124,8 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
     imports = new ImportCommands(*this, m_ctx);
     connect(extdenVeriAl1, &QAction::triggered, this,
             [this] { runGuarded(m_ctx.messages, [this] { imports->extdenVeriAl1Click(); }); });
+    connect(ExceldenVeriAl1, &QAction::triggered, this,
+            [this] { runGuarded(m_ctx.messages, [this] { imports->ExceldenVeriAl1Click(); }); });
     // The clipboard menu lives on the record page's "Bellek" button and in the grid's context menu.
     attachMenu(findChild<QPushButton*>(QStringLiteral("btnBellek")), imports->ppweb);
     wwDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class CredentialStore;
 class FileChooser;
 class ReportOutput;
 class Messages;
@@ -36,4 +37,5 @@ struct UiContext {
     FileChooser& files;
     ReportOutput& output;
     QString programDir; // ends in '/'
+    CredentialStore* credentials = nullptr; // null: the system's credential store
 };

@@ -1,12 +1,65 @@
 #pragma once
 
-#include "common/ui/ModalForm.h"
+#include "ErpWindow.h"
 
-// "ETA SQL STOK VERİ ALIM FORMU": stock cards of the ERP as label records.
-class Teta_sql1 : public ModalForm {
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class StockListModel;
+class Tfiyat_sec;
+
+// "ETA SQL STOK VERİ ALIM FORMU": the ERP's stock cards with their barcodes,
+// filtered, sorted, priced and ticked, then added as label records.
+class Teta_sql1 : public ErpWindow {
 public:
-    explicit Teta_sql1(QWidget* parent = nullptr) : ModalForm(parent) {
-        setObjectName(QStringLiteral("eta_sql1"));
-        setWindowTitle(QStringLiteral("ETA SQL STOK VERİ ALIM FORMU"));
-    }
+    Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr);
+
+    void formShow() override;
+    void formClose(int result) override;
+
+    void refresh();            // list refresh
+    void setFirstOfRange();    // "İlk Stok Olarak Belirle"
+    void setSecondOfRange();   // "İkinci Stok Olarak Belirle"
+    void tickAll(bool on);     // "Tümünü Seç" / "Seçimleri Kaldır"
+    void Button1Click();       // "Fiyat Ekle"
+    void Button4Click();       // "Seçimleri Ekle"
+    QString currentQuery() const { return m_query; }
+    StockListModel* list() const { return m_model; }
+
+    QLineEdit* Edit1;
+    QPushButton* Button5;
+    QComboBox* drpBarx;
+    QComboBox* drpOrderBy;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QTableView* grid;
+    QMenu* popup;
+    QPlainTextEdit* sqlmem;
+    std::array<QLineEdit*, 4> drpTanim;
+    QWidget* panel_progress;
+    QProgressBar* progress;
+    QString _ilk, _iki;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showProgress(int maximum);
+    int currentRow() const;
+
+    StockListModel* m_model;
+    QString m_query;
 };
+
+// The placeholder list beside the description templates.
+QWidget* placeholderList(QWidget* parent);

@@ -1,12 +1,67 @@
 #pragma once
 
-#include "common/ui/ModalForm.h"
+#include "ErpWindow.h"
 
-// "ETA SQL CARİ SEÇ": customer accounts as address labels.
-class Teta_sql_cari_sec : public ModalForm {
+class AccountFilter;
+class AccountListModel;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+// "ETA SQL CARİ SEÇ": address labels for the ERP's customer accounts, each
+// with a number of copies, description line 2 filled from the label template
+// (cari_etiket.txt) and the account's address.
+class Teta_sql_cari_sec : public ErpWindow {
 public:
-    explicit Teta_sql_cari_sec(QWidget* parent = nullptr) : ModalForm(parent) {
-        setObjectName(QStringLiteral("eta_sql_cari_sec"));
-        setWindowTitle(QStringLiteral("ETA SQL CARİ SEÇ"));
-    }
+    Teta_sql_cari_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr,
+                      bool orders = false);
+
+    void formShow() override;
+    void formClose(int result) override;
+
+    void plus();        // "+"
+    void minus();       // "-"
+    void plusAll();     // "++"
+    void minusFromHere(); // "--"
+    void saveTemplate(); // "KAYDET"
+    void Button4Click(); // "Etiket Hazırla"
+
+    AccountListModel* list() const { return m_model; }
+    AccountFilter* filter() const { return m_filter; }
+    QString templatePath() const;
+
+    QLineEdit* Edit1;
+    QPushButton *Button6, *Button1, *Button2, *Button3, *Button4;
+    QComboBox* drpTanim1;
+    QComboBox* ComboBox1;
+    QComboBox* chknn;
+    QPlainTextEdit* Memo1;
+    QMenu* paramx;
+    QTableView* grid;
+
+protected:
+    // Loads the list from the database (orders in the twin window).
+    virtual void loadList();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    AccountListModel* m_model;
+    AccountFilter* m_filter;
+
+private:
+    int currentSourceRow() const;
+};
+
+// "ETA Websis Sipariş Cari Seçimi": the same, for the customers of the ERP's
+// web orders, one row per order, narrowed by the order states of the setting
+// "SiparisTurListesi".
+class Teta_sql_siparis_sec : public Teta_sql_cari_sec {
+public:
+    Teta_sql_siparis_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr);
+    QString orderStates; // "SiparisTurListesi" as read on show
+
+protected:
+    void loadList() override;
 };

@@ -1,12 +1,37 @@
 #pragma once
 
-#include "common/ui/ModalForm.h"
+#include "ErpWindow.h"
 
-// "Barkod'dan Stok Al": a scanned barcode's stock card as a label record.
-class Tetabar2stokAl : public ModalForm {
+#include <array>
+#include <memory>
+
+class PriceLookup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+// "Barkod'dan Stok Al": a scanned barcode's stock card, priced and described
+// by the templates, becomes one label record at once.
+class Tetabar2stokAl : public ErpWindow {
 public:
-    explicit Tetabar2stokAl(QWidget* parent = nullptr) : ModalForm(parent) {
-        setObjectName(QStringLiteral("etabar2stokAl"));
-        setWindowTitle(QStringLiteral("Barkod'dan Stok Al"));
-    }
+    Tetabar2stokAl(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr);
+    ~Tetabar2stokAl() override;
+
+    void formShow() override;
+    void formClose(int result) override;
+    // Enter in the barcode box.
+    void scan();
+
+    static QString barcodeQuery(const QString& barcode);
+
+    std::array<QLineEdit*, 4> drpTanim;
+    QComboBox* drpSTKFIYNO;
+    QSpinBox* drpSTKFIYITEMNO;
+    QLineEdit* txtBarkod;
+    QLabel* lblInfo;
+
+private:
+    void warn(const QString& text);
+    std::unique_ptr<PriceLookup> m_prices;
 };

@@ -2,11 +2,28 @@
 
 #include "common/ui/ModalForm.h"
 
-// "SQL Server Bağlantı Ayarları": the ERP database connection.
+class ErpPasswords;
+class QLineEdit;
+class QPushButton;
+
+// "SQL Server Bağlantı Ayarları": where the ERP database lies and how to log
+// in. Server, database and user go to section "sql"; the password goes to the
+// credential store, never to the file.
 class Tsql_ayarlari : public ModalForm {
 public:
-    explicit Tsql_ayarlari(QWidget* parent = nullptr) : ModalForm(parent) {
-        setObjectName(QStringLiteral("sql_ayarlari"));
-        setWindowTitle(QStringLiteral("SQL Server Bağlantı Ayarları"));
-    }
+    Tsql_ayarlari(UiContext& ctx, ErpPasswords& passwords, QWidget* parent = nullptr);
+
+    void formShow() override;
+    void RzBitBtn17Click(); // "Ayarları Kaydet"
+
+    QLineEdit* xServer;
+    QLineEdit* xDatabase;
+    QLineEdit* xUsername;
+    QLineEdit* xPassword;
+    QPushButton* RzBitBtn17;
+    QPushButton* RzBitBtn18;
+
+private:
+    UiContext& m_ctx;
+    ErpPasswords& m_passwords;
 };

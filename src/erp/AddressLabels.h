@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ErpConnection;
+class QSqlQuery;
+
+// Address labels for ERP customer accounts and web orders: one row per
+// account (or order) with a number of copies.
+struct AccountRow {
+    QString code, title;
+    QString orderNo;   // orders only
+    QDateTime orderDate;
+    double orderTotal = 0;
+    int copies = 0;
+    int recId = 0;
+};
+
+namespace AddressLabels {
+
+enum Numbering { None = 0, Slash = 1, Boxes = 2 };
+
+QString accountQuery();
+std::vector<AccountRow> loadAccounts(ErpConnection& c);
+
+// The order states of the setting "SiparisTurListesi": a comma-separated
+// list of numbers or quoted texts. Nothing when it does not parse.
+std::optional<QVariantList> parseOrderStates(const QString& setting);
+// The order query with one bound parameter per state (:S1, :S2, ...).
+QString orderQuery(int stateCount);
+std::vector<AccountRow> loadOrders(ErpConnection& c, const QVariantList& states);
+
+struct Address {
+    QString line1, line2, line3, postCode, country, city, district, phone1, phone2, phone3;
+};
+QStringList templatePlaceholders();
+QString fill(const QString& templ, const QString& title, const Address& a);
+// Description line 1 of copy i of c.
+QString titleLine(const QString& title, int copy, int copies, int numbering);
+
+// The account's address of that number, when there is exactly one. The query
+// is prepared once and reused.
+class AddressLookup {
+public:
+    explicit AddressLookup(ErpConnection& c);
+    ~AddressLookup();
+    static QString sql();
+    std::optional<Address> find(const QString& account, int item);
+
+private:
+    ErpConnection& m_c;
+    std::unique_ptr<QSqlQuery> m_q;
+};
+
+} // namespace AddressLabels

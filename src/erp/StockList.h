@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class ErpConnection;
+class QSqlQuery;
+
+// One row of the stock list: a stock card with one of its barcodes.
+struct StockRow {
+    QString STKKOD, STKCINSI, STKBARKOD;
+    double FIYAT = 0;
+    QString BIRIMI, BIRIMI2, MENSEI;
+    bool SECILDI = false;
+    int recId = 0;
+};
+
+namespace StockList {
+
+enum Order { ByCode = 0, ByName = 1, ByOrigin = 2 };
+
+// The five lines of the stock query for a search text, a barcode position
+// (0: all) and a sort order.
+QString filterLine(const QString& search, int barcodePosition);
+QString orderLine(int order);
+QString queryText(const QString& search, int barcodePosition, int order);
+
+// Runs the query and returns the rows in its order. Throws AppError.
+std::vector<StockRow> load(ErpConnection& c, const QString& sql);
+
+} // namespace StockList
+
+// Description templates: placeholders filled from a stock row.
+namespace DescriptionTemplate {
+
+QStringList placeholders();
+
+struct Values {
+    QString stockCode, stockName, origin, unit1, unit2, barcode;
+    double price = 0;
+};
+// Placeholders replaced in their fixed order; "%Barkod" only in template 4
+// (index 3).
+QString fill(const QString& templ, int index, const Values& v);
+// A price as "#,###0.00" in the user's number format.
+QString price(double amount);
+
+} // namespace DescriptionTemplate
+
+// The n-th price of a stock card, by price type (index 0 purchase, 1 sales,
+// anything else all prices). The two queries are prepared once per
+// connection and reused for every card.
+class PriceLookup {
+public:
+    explicit PriceLookup(ErpConnection& c);
+    ~PriceLookup();
+    static QString sqlByType();
+    static QString sqlAll();
+    std::optional<double> find(const QString& stockCode, int typeIndex, int number);
+
+private:
+    ErpConnection& m_c;
+    std::unique_ptr<QSqlQuery> m_byType, m_all;
+};

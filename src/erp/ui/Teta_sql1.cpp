@@ -1,0 +1,299 @@
+#include "Teta_sql1.h"
+
+#include "StockListModel.h"
+#include "Tfiyat_sec.h"
+#include "app/ui/Tbarform.h"
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "erp/StockList.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("eta_sql");
+}
+
+QWidget* placeholderList(QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QStringLiteral("lstParametreler"));
+    list->addItems(DescriptionTemplate::placeholders());
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setMaximumWidth(110);
+    list->setMaximumHeight(110);
+    return list;
+}
+
+Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent)
+    : ErpWindow(ctx, main, passwords, parent) {
+    setObjectName(QStringLiteral("eta_sql1"));
+    setWindowTitle(QStringLiteral("ETA SQL STOK VERİ ALIM FORMU"));
+    resize(1022, 500);
+    auto button = [this](const QString& text, const char* name) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setToolTip(QStringLiteral("Stok Kod Aralığı için ayrıştırmayı  ?  simgesi ile yapınız\nÖrnek:   0001?0010"));
+    Edit1->installEventFilter(this);
+    Button5 = button(QStringLiteral("Yenile"), "Button5");
+    drpBarx = new QComboBox(this);
+    drpBarx->setObjectName(QStringLiteral("drpBarx"));
+    drpBarx->addItems({QStringLiteral("Tüm Barkodlar"), QStringLiteral("1. Barkod"), QStringLiteral("2. Barkod"),
+                       QStringLiteral("3. Barkod"), QStringLiteral("4. Barkod"), QStringLiteral("5. Barkod")});
+    drpOrderBy = new QComboBox(this);
+    drpOrderBy->setObjectName(QStringLiteral("drpOrderBy"));
+    drpOrderBy->addItems({QStringLiteral("Stok Kodu"), QStringLiteral("Stok Cinsi"), QStringLiteral("Menşei")});
+    Button1 = button(QStringLiteral("Fiyat Ekle"), "Button1");
+    Button2 = button(QStringLiteral("Tümünü Seç"), "Button2");
+    Button3 = button(QStringLiteral("Seçimleri Kaldır"), "Button3");
+    Button4 = button(QStringLiteral("Seçimleri Ekle"), "Button4");
+
+    m_model = new StockListModel(this);
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setModel(m_model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().lineSpacing() + 6);
+    const int digit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < StockListModel::ColumnCount; ++c) grid->setColumnWidth(c, StockListModel::widthChars(c) * digit + 8);
+    // One click on the tick column toggles it.
+    connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (i.column() == StockListModel::SECILDI) m_model->toggle(i.row());
+    });
+    popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    popup->addAction(QStringLiteral("STOK ARALIĞI İÇİN;"))->setEnabled(false);
+    QAction* first = popup->addAction(QStringLiteral("İlk Stok Olarak Belirle"));
+    first->setObjectName(QStringLiteral("lkStok1"));
+    QAction* second = popup->addAction(QStringLiteral("İkinci Stok Olarak Belirle"));
+    second->setObjectName(QStringLiteral("kinciStop1"));
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popup->popup(grid->viewport()->mapToGlobal(at)); });
+
+    sqlmem = new QPlainTextEdit(this);
+    sqlmem->setObjectName(QStringLiteral("sqlmem"));
+    sqlmem->setReadOnly(true);
+    sqlmem->setGeometry(10, 10, 700, 140);
+    sqlmem->hide();
+
+    auto* templates = new QFormLayout;
+    for (int i = 0; i < 4; ++i) {
+        drpTanim[size_t(i)] = new QLineEdit(this);
+        drpTanim[size_t(i)]->setObjectName(QStringLiteral("drpTanim%1").arg(i + 1));
+        templates->addRow(QStringLiteral("Tanım-%1").arg(i + 1), drpTanim[size_t(i)]);
+    }
+    panel_progress = new QWidget(this);
+    panel_progress->setObjectName(QStringLiteral("panel_progress"));
+    auto* pl = new QVBoxLayout(panel_progress);
+    pl->addWidget(new QLabel(QStringLiteral("İşlem yapılıyor, lütfen bekleyiniz..."), panel_progress));
+    progress = new QProgressBar(panel_progress);
+    pl->addWidget(progress);
+    panel_progress->hide();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Stok Bul"), this));
+    top->addWidget(Edit1, 1);
+    top->addWidget(Button5);
+    top->addWidget(new QLabel(QStringLiteral("Barkod"), this));
+    top->addWidget(drpBarx);
+    top->addWidget(new QLabel(QStringLiteral("Sırala"), this));
+    top->addWidget(drpOrderBy);
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(templates, 1);
+    bottom->addWidget(placeholderList(this));
+    auto* actions = new QVBoxLayout;
+    for (QPushButton* b : {Button1, Button2, Button3, Button4}) actions->addWidget(b);
+    bottom->addLayout(actions);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(grid, 1);
+    layout->addWidget(panel_progress);
+    layout->addLayout(bottom);
+
+    auto guarded = [this](auto f) { return [this, f] { runGuarded(m_ctx.messages, [&] { f(); }); }; };
+    connect(Button5, &QPushButton::clicked, this, guarded([this] { refresh(); }));
+    connect(drpBarx, &QComboBox::currentIndexChanged, this, guarded([this] {
+                if (m_connection.isOpen()) refresh();
+            }));
+    connect(drpOrderBy, &QComboBox::currentIndexChanged, this, guarded([this] {
+                if (m_connection.isOpen()) refresh();
+            }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, [this] { tickAll(true); });
+    connect(Button3, &QPushButton::clicked, this, [this] { tickAll(false); });
+    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    connect(first, &QAction::triggered, this, [this] { setFirstOfRange(); });
+    connect(second, &QAction::triggered, this, guarded([this] { setSecondOfRange(); }));
+}
+
+void Teta_sql1::formShow() {
+    _ilk.clear();
+    _iki.clear();
+    panel_progress->hide();
+    m_connection.close();
+    m_model->setRows({});
+    {
+        const QSignalBlocker block(drpBarx);
+        Edit1->clear();
+        drpBarx->setCurrentIndex(0);
+    }
+    const IniFile ini(settingsPath());
+    for (int i = 0; i < 4; ++i)
+        drpTanim[size_t(i)]->setText(ini.readString(kSection, QStringLiteral("drpTanim%1").arg(i + 1)));
+    runGuarded(m_ctx.messages, [this] {
+        connectErp();
+        refresh();
+    });
+    Edit1->setFocus();
+}
+
+void Teta_sql1::formClose(int result) {
+    runGuarded(m_ctx.messages, [this] {
+        QList<QPair<QString, QString>> values;
+        for (int i = 0; i < 4; ++i) values.append({QStringLiteral("drpTanim%1").arg(i + 1), drpTanim[size_t(i)]->text()});
+        IniFile(settingsPath()).writeValues(kSection, values);
+    });
+    ErpWindow::formClose(result);
+}
+
+void Teta_sql1::refresh() {
+    m_model->setRows({});
+    m_query = StockList::queryText(Edit1->text(), drpBarx->currentIndex(), drpOrderBy->currentIndex());
+    sqlmem->setPlainText(m_query);
+    m_model->setRows(StockList::load(m_connection, m_query));
+    if (m_model->rowCount() > 0) grid->setCurrentIndex(m_model->index(0, 0));
+}
+
+int Teta_sql1::currentRow() const { return grid->currentIndex().isValid() ? grid->currentIndex().row() : 0; }
+
+void Teta_sql1::setFirstOfRange() {
+    if (m_model->rowCount() > 0) _ilk = m_model->rows()[size_t(currentRow())].STKKOD;
+}
+
+void Teta_sql1::setSecondOfRange() {
+    if (m_model->rowCount() == 0) return;
+    _iki = m_model->rows()[size_t(currentRow())].STKKOD;
+    Edit1->setText(_ilk + u'?' + _iki);
+    refresh();
+}
+
+void Teta_sql1::tickAll(bool on) {
+    if (m_model->rowCount() == 0) return;
+    for (StockRow& r : m_model->rows()) r.SECILDI = on;
+    m_model->refreshAll();
+    grid->setCurrentIndex(m_model->index(0, 0));
+}
+
+void Teta_sql1::showProgress(int maximum) {
+    progress->setRange(0, maximum);
+    progress->setValue(0);
+    panel_progress->show();
+    panel_progress->repaint();
+}
+
+void Teta_sql1::Button1Click() {
+    Tfiyat_sec& prices = *m_main.forms().fiyat_sec; // created after this window
+    m_ctx.modal.run(prices);
+    const auto restore = qScopeGuard([this] {
+        m_model->refreshAll();
+        panel_progress->hide();
+    });
+    if (!prices.drm) return;
+    const int type = prices.drpSTKFIYNO->currentIndex();
+    const int number = prices.drpSTKFIYITEMNO->value();
+    std::vector<StockRow>& rows = m_model->rows();
+    showProgress(int(rows.size()));
+    PriceLookup lookup(m_connection);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // A card without that price keeps what an earlier fill gave it.
+        if (const auto amount = lookup.find(rows[i].STKKOD, type, number)) rows[i].FIYAT = *amount;
+        if ((i & 63) == 0) {
+            progress->setValue(int(i + 1));
+            progress->repaint();
+        }
+    }
+    progress->setValue(int(rows.size()));
+    if (!rows.empty()) grid->setCurrentIndex(m_model->index(0, 0));
+}
+
+void Teta_sql1::Button4Click() {
+    std::vector<StockRow>& rows = m_model->rows();
+    if (rows.empty()) return;
+    showProgress(int(rows.size()));
+    const auto hide = qScopeGuard([this] { panel_progress->hide(); });
+    QString templ[4];
+    for (int i = 0; i < 4; ++i) templ[i] = drpTanim[size_t(i)]->text();
+    RecordTable& t = m_main.TTAB();
+    try {
+        RecordTable::Batch batch(t, true);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const StockRow& r = rows[i];
+            if (r.SECILDI) {
+                const DescriptionTemplate::Values v{r.STKKOD, r.STKCINSI, r.MENSEI, r.BIRIMI, r.BIRIMI2, r.STKBARKOD, r.FIYAT};
+                t.append();
+                t.setField(Field::NM, r.STKBARKOD);
+                for (int k = 0; k < 4; ++k)
+                    if (!templ[k].isEmpty()) t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templ[k], k, v));
+                t.setField(Field::MENSEI, r.MENSEI);
+                t.post();
+            }
+            if ((i & 63) == 0) progress->setValue(int(i + 1));
+        }
+    } catch (...) {
+        t.cancel(); // the records stored before stay; a half-set one does not
+        throw;
+    }
+    grid->setCurrentIndex(m_model->index(0, 0));
+    accept();
+}
+
+void Teta_sql1::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) {
+        sqlmem->setVisible(!sqlmem->isVisible());
+        sqlmem->raise();
+        return;
+    }
+    ErpWindow::keyPressEvent(e);
+}
+
+bool Teta_sql1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runGuarded(m_ctx.messages, [this] { refresh(); });
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            Edit1->clear();
+            runGuarded(m_ctx.messages, [this] { refresh(); });
+            return true;
+        }
+        if (key == Qt::Key_F1) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+    }
+    return ErpWindow::eventFilter(watched, event);
+}
