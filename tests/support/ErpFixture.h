@@ -1,0 +1,40 @@
+#pragma once
+
+#include "AppFixture.h"
+#include "TdsServer.h"
+#include "erp/ErpConnection.h"
+#include "erp/ErpSettings.h"
+
+// A program folder whose ERP settings point at a TDS test server on loopback,
+// with the password in the (in-memory) credential store.
+struct ErpApp : App {
+    TdsServer server;
+    quint16 port = 0;
+
+    explicit ErpApp(TdsServer::Options o = {}) : App(QByteArray()), server(o) {
+        port = server.start();
+        ErpSettings s;
+        s.server = QStringLiteral("127.0.0.1,%1").arg(port);
+        s.db = o.database;
+        s.usr = o.user;
+        IniFile ini(dir.file("barkod_ayarlar.ini"));
+        s.write(ini);
+        credentials.secrets.insert(s.credentialKey(), o.password);
+    }
+    ErpSettings settings() const { return ErpSettings::read(IniFile(dir.file("barkod_ayarlar.ini"))); }
+    // A number the server computes, to check lists against.
+    int count(const QString& select) {
+        ErpConnection c;
+        c.open(settings(), QStringLiteral("Gizli*123"));
+        QSqlQuery q = c.query();
+        ErpConnection::exec(q, select);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    // Changes the sample data through the server itself.
+    void sql(const QString& statement) {
+        ErpConnection c;
+        c.open(settings(), QStringLiteral("Gizli*123"));
+        QSqlQuery q = c.query();
+        ErpConnection::exec(q, statement);
+    }
+};
