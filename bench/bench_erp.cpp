@@ -58,7 +58,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     const quint16 port = server.start();
-    std::printf("test server with %d extra cards ready after %.1f s\n", options.extraCards, timer.nsecsElapsed() / 1e9);
+    std::printf("test server with %d extra cards ready after %.1f s\n", options.extraCards,
+                timer.nsecsElapsed() / 1e9);
 
     QTemporaryDir dir;
     const QString programDir = dir.path() + u'/';
@@ -73,11 +74,15 @@ int main(int argc, char* argv[]) {
         ErpConnection c;
         c.open(settings, options.password);
         QSqlQuery q = c.query();
-        ErpConnection::exec(q, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-                                              "INSERT INTO CARKART SELECT 'B' || i, 'FİRMA ' || i FROM n"));
-        ErpConnection::exec(q, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-                                              "INSERT INTO ADRESLER (ADRKOD1, ADRMODUL, ADRITEMNO, ADRADRES1, ADRIL) "
-                                              "SELECT 'B' || i, 2, 1, 'CADDE ' || i, 'ANKARA' FROM n"));
+        ErpConnection::exec(
+            q,
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                           "INSERT INTO CARKART SELECT 'B' || i, 'FİRMA ' || i FROM n"));
+        ErpConnection::exec(
+            q,
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                           "INSERT INTO ADRESLER (ADRKOD1, ADRMODUL, ADRITEMNO, ADRADRES1, ADRIL) "
+                           "SELECT 'B' || i, 2, 1, 'CADDE ' || i, 'ANKARA' FROM n"));
     }
 
     ConsoleMessages messages;
@@ -93,13 +98,15 @@ int main(int argc, char* argv[]) {
     Teta_sql1* stock = w.forms().eta_sql1;
     timer.restart();
     stock->formShow();
-    std::printf("stock list: %d rows listed in %.2f s\n", stock->list()->rowCount(), timer.nsecsElapsed() / 1e9);
+    std::printf("stock list: %d rows listed in %.2f s\n", stock->list()->rowCount(),
+                timer.nsecsElapsed() / 1e9);
 
     stock->Edit1->setText(QStringLiteral("T0000001?T0010000"));
     stock->refresh();
     timer.restart();
     stock->Button1Click();
-    std::printf("Fiyat Ekle: %d rows priced in %.2f s\n", stock->list()->rowCount(), timer.nsecsElapsed() / 1e9);
+    std::printf("Fiyat Ekle: %d rows priced in %.2f s\n", stock->list()->rowCount(),
+                timer.nsecsElapsed() / 1e9);
 
     Tetabar2stokAl* scan = w.forms().etabar2stokAl;
     scan->formShow();
@@ -115,7 +122,8 @@ int main(int argc, char* argv[]) {
     Teta_sql_cari_sec* accounts = w.forms().eta_sql_cari_sec;
     accounts->formShow();
     accounts->Memo1->setPlainText(QStringLiteral("%ADRES1 %ILI"));
-    for (AccountRow& r : accounts->list()->rows()) r.copies = 1;
+    for (AccountRow& r : accounts->list()->rows())
+        r.copies = 1;
     const int before = w.TTAB().recordCount();
     timer.restart();
     accounts->Button4Click();

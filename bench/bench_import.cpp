@@ -10,15 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
-namespace {
-double peakMiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-} // namespace
+#include "BenchSupport.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -28,7 +21,8 @@ int main(int argc, char* argv[]) {
     {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        for (int i = 0; i < lines; ++i) f.write(QByteArray::number(8690000000000LL + i) + "\r\n");
+        for (int i = 0; i < lines; ++i)
+            f.write(QByteArray::number(8690000000000LL + i) + "\r\n");
     }
     DataFolder folder(tmp.path());
     folder.ensureStandardFiles();
@@ -38,7 +32,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     BatchFiles::appendNumbers(table, BatchFiles::readText(path), [] { QCoreApplication::processEvents(); });
-    std::printf("text import: %d lines in %.2f s, peak %.0f MiB\n", table.recordCount(), timer.nsecsElapsed() / 1e9,
-                peakMiB());
+    std::printf("text import: %d lines in %.2f s, peak %.0f MiB\n", table.recordCount(),
+                timer.nsecsElapsed() / 1e9, peakMiB());
     return 0;
 }

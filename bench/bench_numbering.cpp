@@ -9,15 +9,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
-namespace {
-double peakMiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-} // namespace
+#include "BenchSupport.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);

@@ -15,7 +15,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
+
+#include "BenchSupport.h"
 
 namespace {
 class PrintMessages : public Messages {
@@ -25,12 +26,6 @@ public:
         return def;
     }
 };
-
-double peakMiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
 
 LayoutSettings layout() {
     LayoutSettings s;
@@ -54,7 +49,8 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QList<int> counts;
-    for (int i = 1; i < argc; ++i) counts << std::atoi(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        counts << std::atoi(argv[i]);
     if (counts.isEmpty()) counts = {1000, 10000, 100000};
 
     QTemporaryDir tmp;
@@ -76,8 +72,12 @@ int main(int argc, char* argv[]) {
         {
             RecordTable::Batch batch(table);
             for (int i = 0; i < count; ++i)
-                table.appendWithValues({QString::number(8690000000000LL + i), QStringLiteral("Ürün %1").arg(i),
-                                        QStringLiteral("Fiyat: %1,50 TL").arg(i % 100), {}, {}, QStringLiteral("1")});
+                table.appendWithValues({QString::number(8690000000000LL + i),
+                                        QStringLiteral("Ürün %1").arg(i),
+                                        QStringLiteral("Fiyat: %1,50 TL").arg(i % 100),
+                                        {},
+                                        {},
+                                        QStringLiteral("1")});
         }
         QElapsedTimer timer;
         timer.start();
@@ -90,9 +90,10 @@ int main(int argc, char* argv[]) {
         const QString pdf = dir + QStringLiteral("out%1.pdf").arg(count);
         writePdf(labels, pdf);
         const double total = timer.nsecsElapsed() / 1e9;
-        std::printf("%7d labels, %5d pages: rows %.3f s, PDF %.3f s in all = %.0f labels/s, %.1f MB file, peak %.0f MiB\n",
-                    count, labels.pageCount(), prepared, total, count / total,
-                    QFileInfo(pdf).size() / 1e6, peakMiB());
+        std::printf("%7d labels, %5d pages: rows %.3f s, PDF %.3f s in all = %.0f labels/s, %.1f MB file, "
+                    "peak %.0f MiB\n",
+                    count, labels.pageCount(), prepared, total, count / total, QFileInfo(pdf).size() / 1e6,
+                    peakMiB());
         std::fflush(stdout);
         QFile::remove(pdf);
 

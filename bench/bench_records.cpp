@@ -1,17 +1,18 @@
 // Appends label records through the record operations (post rules included),
 // then opens the file and shows it in the record grid. Prints the figures.
 //   bench_records [records=1000000] [folder]
+#include "common/Messages.h"
 #include "records/DataFolder.h"
 #include "records/PostRules.h"
 #include "records/RecordTable.h"
 #include "records/ui/RecordGrid.h"
-#include "common/Messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
+
+#include "BenchSupport.h"
 
 namespace {
 class NoMessages : public Messages {
@@ -22,11 +23,6 @@ public:
     }
 };
 
-double peakMiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -44,7 +40,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     {
         RecordTable table;
-        table.addBeforePostHook([](LabelRecord& r) { PostRules::apply(r, {}, QDateTime::currentDateTime()); });
+        table.addBeforePostHook(
+            [](LabelRecord& r) { PostRules::apply(r, {}, QDateTime::currentDateTime()); });
         table.open(folder.filePath(name));
         timer.start();
         RecordTable::Batch batch(table);

@@ -23,7 +23,8 @@ QList<QStringList> records(RecordTable& t) {
 }
 int rowOf(AccountListModel* m, const QString& code, const QString& orderNo = {}) {
     for (size_t i = 0; i < m->rows().size(); ++i)
-        if (m->rows()[i].code == code && (orderNo.isEmpty() || m->rows()[i].orderNo == orderNo)) return int(i);
+        if (m->rows()[i].code == code && (orderNo.isEmpty() || m->rows()[i].orderNo == orderNo))
+            return int(i);
     return -1;
 }
 void setCopies(AccountListModel* m, const QString& code, int copies, const QString& orderNo = {}) {
@@ -40,9 +41,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("copies");
         QTest::addColumn<int>("numbering");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("style 1, three copies") << 3 << 1 << QStringList{"(3/1) ÜNVAN", "(3/2) ÜNVAN", "(3/3) ÜNVAN"};
+        QTest::newRow("style 1, three copies")
+            << 3 << 1 << QStringList{"(3/1) ÜNVAN", "(3/2) ÜNVAN", "(3/3) ÜNVAN"};
         QTest::newRow("one copy has no prefix") << 1 << 1 << QStringList{"ÜNVAN"};
-        QTest::newRow("style 2") << 2 << 2 << QStringList{"Koli Adedi (2/1)\r\nÜNVAN", "Koli Adedi (2/2)\r\nÜNVAN"};
+        QTest::newRow("style 2") << 2 << 2
+                                 << QStringList{"Koli Adedi (2/1)\r\nÜNVAN", "Koli Adedi (2/2)\r\nÜNVAN"};
         QTest::newRow("style 0") << 2 << 0 << QStringList{"ÜNVAN", "ÜNVAN"};
     }
     void titleLines() {
@@ -50,7 +53,8 @@ private Q_SLOTS:
         QFETCH(int, numbering);
         QFETCH(QStringList, lines);
         QStringList got;
-        for (int i = 1; i <= copies; ++i) got << AddressLabels::titleLine("ÜNVAN", i, copies, numbering);
+        for (int i = 1; i <= copies; ++i)
+            got << AddressLabels::titleLine("ÜNVAN", i, copies, numbering);
         QCOMPARE(got, lines);
     }
 
@@ -77,9 +81,12 @@ private Q_SLOTS:
 
     void accountLabels() {
         ErpApp app;
-        app.sql("INSERT INTO ADRESLER (ADRKOD1, ADRMODUL, ADRITEMNO, ADRADRES1, ADRIL) VALUES ('C0004', 2, 1, 'ÇARŞI', '')");
-        writeFile(app.dir.file("cari_etiket.txt"), Codepage::encode1254("%CARUNVAN  %ADRES1 %ILI\r\n%POSTAKODU"));
-        IniFile(app.dir.file("barkod_ayarlar.ini")).writeValues("genel", {{"chknn", "1"}, {"adres_item", "0"}});
+        app.sql("INSERT INTO ADRESLER (ADRKOD1, ADRMODUL, ADRITEMNO, ADRADRES1, ADRIL) VALUES ('C0004', 2, "
+                "1, 'ÇARŞI', '')");
+        writeFile(app.dir.file("cari_etiket.txt"),
+                  Codepage::encode1254("%CARUNVAN  %ADRES1 %ILI\r\n%POSTAKODU"));
+        IniFile(app.dir.file("barkod_ayarlar.ini"))
+            .writeValues("genel", {{"chknn", "1"}, {"adres_item", "0"}});
         Tbarform& w = app.start();
         Teta_sql_cari_sec* c = w.forms().eta_sql_cari_sec;
         c->formShow();
@@ -103,21 +110,25 @@ private Q_SLOTS:
         QCOMPARE(w.TTAB().currentRow(), 0);
 
         QMap<QString, QList<QStringList>> byAccount;
-        for (const QStringList& r : records(w.TTAB())) byAccount[r[0]] << r;
+        for (const QStringList& r : records(w.TTAB()))
+            byAccount[r[0]] << r;
         const QString oz = "ÖZTÜRK GIDA SAN. VE TİC. LTD. ŞTİ.";
         const QString ozText = oz + "  ORGANİZE SANAYİ BÖLGESİ ANKARA\r\n06935";
         QCOMPARE(byAccount["C0001"], (QList<QStringList>{{"C0001", "(3/1) " + oz, ozText, "1"},
                                                          {"C0001", "(3/2) " + oz, ozText, "1"},
                                                          {"C0001", "(3/3) " + oz, ozText, "1"}}));
-        QCOMPARE(byAccount["C0005"], (QList<QStringList>{{"C0005", "İSTANBUL ŞARKÜTERİ",
-                                                          "İSTANBUL ŞARKÜTERİ  İSTİKLAL CAD. NO:42 İSTANBUL\r\n34433", "1"}}));
+        QCOMPARE(byAccount["C0005"],
+                 (QList<QStringList>{{"C0005", "İSTANBUL ŞARKÜTERİ",
+                                      "İSTANBUL ŞARKÜTERİ  İSTİKLAL CAD. NO:42 İSTANBUL\r\n34433", "1"}}));
         QCOMPARE(byAccount["C0006"], (QList<QStringList>{{"C0006", "ŞİMŞEK ELEKTRİK", "", "1"}}));
         QCOMPARE(byAccount["C0002"], (QList<QStringList>{{"C0002", "YILMAZ MARKETÇİLİK A.Ş.", "", "1"}}));
-        QCOMPARE(byAccount["C0004"].value(0).value(2), QStringLiteral("DOĞU ANADOLU TOPTAN GIDA  ÇARŞI \r\n"));
+        QCOMPARE(byAccount["C0004"].value(0).value(2),
+                 QStringLiteral("DOĞU ANADOLU TOPTAN GIDA  ÇARŞI \r\n"));
         QCOMPARE(byAccount["C0003"].size(), 1);
         QCOMPARE(byAccount.size(), 7); // with "önceki"
         // The template is saved as Windows-1254 with CR LF.
-        QCOMPARE(readFile(app.dir.file("cari_etiket.txt")), Codepage::encode1254("%CARUNVAN  %ADRES1 %ILI\r\n%POSTAKODU"));
+        QCOMPARE(readFile(app.dir.file("cari_etiket.txt")),
+                 Codepage::encode1254("%CARUNVAN  %ADRES1 %ILI\r\n%POSTAKODU"));
     }
 
     void copiesButtons() {
@@ -128,7 +139,8 @@ private Q_SLOTS:
         AccountListModel* m = c->list();
         auto copies = [&] {
             QList<int> out;
-            for (int r = 0; r < c->filter()->rowCount(); ++r) out << m->rows()[size_t(c->filter()->mapToSource(c->filter()->index(r, 0)).row())].copies;
+            for (int r = 0; r < c->filter()->rowCount(); ++r)
+                out << m->rows()[size_t(c->filter()->mapToSource(c->filter()->index(r, 0)).row())].copies;
             return out;
         };
         c->plusAll();
@@ -141,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(after.mid(0, 3), (QList<int>{3, 2, 1}));
         QVERIFY(std::all_of(after.begin() + 2, after.end(), [](int n) { return n == 1; }));
         c->grid->setCurrentIndex(c->filter()->index(0, 0));
-        for (int i = 0; i < 5; ++i) c->minus();
+        for (int i = 0; i < 5; ++i)
+            c->minus();
         QCOMPARE(copies().first(), 0); // never below zero
         // Typed straight into the cell.
         QVERIFY(c->filter()->setData(c->filter()->index(1, m->copiesColumn()), "7", Qt::EditRole));
@@ -174,10 +187,14 @@ private Q_SLOTS:
     void orders_data() {
         QTest::addColumn<QString>("states");
         QTest::addColumn<QString>("countWhere"); // empty: no list, an error
-        QTest::newRow("every order") << "" << "";
-        QTest::newRow("two states") << "1, 2" << "WHERE SIPARIS_DRM IN (1, 2)";
-        QTest::newRow("hostile") << "1) OR 1=1 --" << "-";
-        QTest::newRow("malformed") << "1,,2" << "-";
+        QTest::newRow("every order") << ""
+                                     << "";
+        QTest::newRow("two states") << "1, 2"
+                                    << "WHERE SIPARIS_DRM IN (1, 2)";
+        QTest::newRow("hostile") << "1) OR 1=1 --"
+                                 << "-";
+        QTest::newRow("malformed") << "1,,2"
+                                   << "-";
     }
     void orders() {
         QFETCH(QString, states);
@@ -196,7 +213,8 @@ private Q_SLOTS:
         }
         QVERIFY2(app.messages.shown.isEmpty(), qPrintable(app.messages.texts().join('|')));
         QCOMPARE(o->list()->rowCount(), app.count("SELECT COUNT(*) FROM websis_siparis " + countWhere));
-        QCOMPARE(o->list()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Sipariş Toplamı"));
+        QCOMPARE(o->list()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Sipariş Toplamı"));
         if (!states.isEmpty()) return;
         // Two orders of one account with copies 1 and 2: three labels, style 0.
         o->chknn->setCurrentIndex(0);

@@ -31,21 +31,24 @@ Result runProgram(const TempProgramFolder& dir, const QStringList& args, int tim
         p.waitForFinished();
         return {-1, "timeout"};
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 // One label per page on a barcode-printer layout, with the template file present.
 void prepareFolder(const TempProgramFolder& dir, int reportType = 8, int barcodeType = 0) {
     writeFile(dir.file("rapx.rtm"), "x");
     writeFile(dir.file("barkod_ayarlar.ini"),
-              QStringLiteral("[genel]\r\nrapor_turu=%1\r\ntypex=%2\r\n[AYARLAR]\r\npgtp=10\r\nbilgilerxxx=40\r\n"
-                             "ColumnWidthx=80\r\nRzSpinEdit3=5\r\nRzSpinEdit4=8\r\nRzSpinEdit1=20\r\nRzSpinEdit2=70\r\n")
+              QStringLiteral(
+                  "[genel]\r\nrapor_turu=%1\r\ntypex=%2\r\n[AYARLAR]\r\npgtp=10\r\nbilgilerxxx=40\r\n"
+                  "ColumnWidthx=80\r\nRzSpinEdit3=5\r\nRzSpinEdit4=8\r\nRzSpinEdit1=20\r\nRzSpinEdit2=70\r\n")
                   .arg(reportType)
                   .arg(barcodeType)
                   .toLatin1());
 }
 
-QStringList storedNumbers(const TempProgramFolder& dir, QList<double>* quantities = nullptr, QStringList* texts = nullptr) {
+QStringList storedNumbers(const TempProgramFolder& dir, QList<double>* quantities = nullptr,
+                          QStringList* texts = nullptr) {
     RecordTable t;
     t.open(dir.file("Veriler/Default.db"));
     QStringList out;
@@ -60,10 +63,12 @@ QStringList storedNumbers(const TempProgramFolder& dir, QList<double>* quantitie
 
 void seedRecords(const TempProgramFolder& dir, const QStringList& numbers) {
     QDir().mkpath(dir.file("Veriler"));
-    if (!QFileInfo::exists(dir.file("Veriler/Default.db"))) RecordTable::createDataFile(dir.file("Veriler/Default.db"));
+    if (!QFileInfo::exists(dir.file("Veriler/Default.db")))
+        RecordTable::createDataFile(dir.file("Veriler/Default.db"));
     RecordTable t;
     t.open(dir.file("Veriler/Default.db"));
-    for (const QString& n : numbers) t.appendWithValues({n});
+    for (const QString& n : numbers)
+        t.appendWithValues({n});
 }
 
 QByteArray stockEx(const QByteArray& number, int numberLength, const QByteArray& text, int textLength) {
@@ -115,24 +120,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("records");
         QTest::addColumn<QString>("stderrPart");
-        QTest::newRow("preview without Barkod.txt") << QStringList{"1", "1"} << QByteArray() << 0
-                                                    << QStringList{"old"} << "";
-        QTest::newRow("unknown mode ends at once") << QStringList{"7", "1"} << QByteArray("1\r\n") << 0
-                                                   << QStringList{"old"} << "";
-        QTest::newRow("preview needs a screen") << QStringList{"1", "1"} << QByteArray("5\r\n6") << 2
-                                                << QStringList{"5", "6"} << "ekran";
-        QTest::newRow("printer choice needs a screen") << QStringList{"3", "1"} << QByteArray("5") << 2
-                                                       << QStringList{"5"} << "ekran";
-        QTest::newRow("unknown printer") << QStringList{"2", "1", "--printer", "YokBoyleYazici"} << QByteArray("5") << 1
-                                         << QStringList{"5"} << "YokBoyleYazici";
-        QTest::newRow("settings page") << QStringList{"5", "1"} << QByteArray("5") << 0 << QStringList{"old"} << "";
+        QTest::newRow("preview without Barkod.txt")
+            << QStringList{"1", "1"} << QByteArray() << 0 << QStringList{"old"} << "";
+        QTest::newRow("unknown mode ends at once")
+            << QStringList{"7", "1"} << QByteArray("1\r\n") << 0 << QStringList{"old"} << "";
+        QTest::newRow("preview needs a screen")
+            << QStringList{"1", "1"} << QByteArray("5\r\n6") << 2 << QStringList{"5", "6"} << "ekran";
+        QTest::newRow("printer choice needs a screen")
+            << QStringList{"3", "1"} << QByteArray("5") << 2 << QStringList{"5"} << "ekran";
+        QTest::newRow("unknown printer") << QStringList{"2", "1", "--printer", "YokBoyleYazici"}
+                                         << QByteArray("5") << 1 << QStringList{"5"} << "YokBoyleYazici";
+        QTest::newRow("settings page")
+            << QStringList{"5", "1"} << QByteArray("5") << 0 << QStringList{"old"} << "";
         QTest::newRow("UTF-8 with byte-order mark, empty line kept")
-            << QStringList{"2", "1", "--pdf", "x.pdf"} << QByteArray("\xEF\xBB\xBF" "\xC3\x9C" "1\r\n\r\n") << 0
-            << QStringList{"Ü1", ""} << "";
-        QTest::newRow("a number the barcode type cannot draw")
-            << QStringList{"2", "1", "--pdf", "x.pdf"} << QByteArray("\xDE" "1") << 1 << QStringList{"Ş1"} << "Ş1";
-        QTest::newRow("missing option value") << QStringList{"2", "1", "--pdf"} << QByteArray("5") << 2
-                                              << QStringList{"old"} << "--pdf";
+            << QStringList{"2", "1", "--pdf", "x.pdf"}
+            << QByteArray("\xEF\xBB\xBF"
+                          "\xC3\x9C"
+                          "1\r\n\r\n")
+            << 0 << QStringList{"Ü1", ""} << "";
+        QTest::newRow("a number the barcode type cannot draw") << QStringList{"2", "1", "--pdf", "x.pdf"}
+                                                               << QByteArray("\xDE"
+                                                                             "1")
+                                                               << 1 << QStringList{"Ş1"} << "Ş1";
+        QTest::newRow("missing option value")
+            << QStringList{"2", "1", "--pdf"} << QByteArray("5") << 2 << QStringList{"old"} << "--pdf";
     }
     void modes() {
         QFETCH(QStringList, args);
@@ -147,7 +158,8 @@ private Q_SLOTS:
         const Result r = runProgram(dir, args);
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
         QCOMPARE(storedNumbers(dir), records);
-        if (stderrPart.isEmpty()) QCOMPARE(r.err, QString());
+        if (stderrPart.isEmpty())
+            QCOMPARE(r.err, QString());
         else {
             QVERIFY2(r.err.contains(stderrPart), qPrintable(r.err));
             QCOMPARE(r.err.trimmed().count('\n'), 0); // one line
@@ -160,7 +172,8 @@ private Q_SLOTS:
         writeFile(dir.file("Barkod.txt"), "8690000000005\r\n12AB\r\n");
         const Result r = runProgram(dir, {"2", "1", "--pdf", "out.pdf"});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains("Barkod Numarası Seçmiş olduğunuz baskı türüne uygun değil"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("Barkod Numarası Seçmiş olduğunuz baskı türüne uygun değil"),
+                 qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(dir.file("out.pdf")));
     }
 
@@ -168,7 +181,11 @@ private Q_SLOTS:
         TempProgramFolder dir;
         prepareFolder(dir);
         seedRecords(dir, {"old"});
-        QByteArray file = stockEx("8690000000005", 13, "\xDE" "eker", 5) + stockEx("12345", 3, "uzun", 200) +
+        QByteArray file = stockEx("8690000000005", 13,
+                                  "\xDE"
+                                  "eker",
+                                  5) +
+                          stockEx("12345", 3, "uzun", 200) +
                           QByteArray("\x01\x02", 2); // 170 bytes: two records, two bytes ignored
         QCOMPARE(file.size(), 170);
         file[84 + 0] = char(99); // a number length beyond its 22-byte field takes the whole field
@@ -176,7 +193,8 @@ private Q_SLOTS:
         const Result r = runProgram(dir, {"0", "1"});
         QCOMPARE(r.exitCode, 0);
         QStringList texts;
-        QCOMPARE(storedNumbers(dir, nullptr, &texts), (QStringList{"8690000000005", "12345" + QString(17, ' ')}));
+        QCOMPARE(storedNumbers(dir, nullptr, &texts),
+                 (QStringList{"8690000000005", "12345" + QString(17, ' ')}));
         QCOMPARE(texts, (QStringList{"Şeker", "uzun" + QString(56, ' ')}));
         QVERIFY(!QFileInfo::exists(dir.file("out.pdf")));
     }

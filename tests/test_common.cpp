@@ -45,10 +45,20 @@ private Q_SLOTS:
     void decodeTextByteOrderMarks_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("1254") << QByteArray("\xDE" "eker") << "Şeker";
-        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF\xC5\x9E" "eker") << "Şeker";
-        QTest::newRow("utf-16 le bom") << QByteArray("\xFF\xFE\x5E\x01" "e\0", 6) << "Şe";
-        QTest::newRow("utf-16 be bom") << QByteArray("\xFE\xFF\x01\x5E\0" "e", 6) << "Şe";
+        QTest::newRow("1254") << QByteArray("\xDE"
+                                            "eker")
+                              << "Şeker";
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF\xC5\x9E"
+                                                 "eker")
+                                   << "Şeker";
+        QTest::newRow("utf-16 le bom") << QByteArray("\xFF\xFE\x5E\x01"
+                                                     "e\0",
+                                                     6)
+                                       << "Şe";
+        QTest::newRow("utf-16 be bom") << QByteArray("\xFE\xFF\x01\x5E\0"
+                                                     "e",
+                                                     6)
+                                       << "Şe";
     }
     void decodeTextByteOrderMarks() {
         QFETCH(QByteArray, bytes);
@@ -111,8 +121,9 @@ private Q_SLOTS:
         const QLocale c = QLocale::c();
         QCOMPARE(TextRules::shortestDecimal(2.879, tr), QStringLiteral("2,879"));
         QCOMPARE(TextRules::shortestDecimal(26, tr), QStringLiteral("26"));
-        QCOMPARE(TextRules::shortestDecimal(1234567.5, tr), QStringLiteral("1234567,5")); // no thousands separator
-        QCOMPARE(TextRules::shortestDecimal(0.1 + 0.2, c), QStringLiteral("0.3"));         // 15 digits
+        QCOMPARE(TextRules::shortestDecimal(1234567.5, tr),
+                 QStringLiteral("1234567,5"));                                     // no thousands separator
+        QCOMPARE(TextRules::shortestDecimal(0.1 + 0.2, c), QStringLiteral("0.3")); // 15 digits
         QCOMPARE(TextRules::parseDecimal(QStringLiteral(" 2,879 "), tr).value_or(-1), 2.879);
         QVERIFY(!TextRules::parseDecimal(QStringLiteral("2.879"), tr)); // the other separator does not parse
         QVERIFY(!TextRules::parseDecimal(QStringLiteral("1.234,5"), tr));
@@ -124,13 +135,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
         // 5 March 2024, 14:07:09.045
-        QTest::newRow("designed long") << "dd.mm.yyyy hh:mm" << "05.03.2024 14:07";
-        QTest::newRow("designed short") << "dd.mm.yyyy" << "05.03.2024";
-        QTest::newRow("nn minutes, ss seconds") << "hh:nn:ss" << "14:07:09";
-        QTest::newRow("two-digit year, milliseconds") << "yy-zzz" << "24-045";
-        QTest::newRow("month after day, not minutes") << "hh dd/mm" << "14 05/03";
-        QTest::newRow("other characters copied") << "Tarih: dd" << "Tarih: 05";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("designed long") << "dd.mm.yyyy hh:mm"
+                                       << "05.03.2024 14:07";
+        QTest::newRow("designed short") << "dd.mm.yyyy"
+                                        << "05.03.2024";
+        QTest::newRow("nn minutes, ss seconds") << "hh:nn:ss"
+                                                << "14:07:09";
+        QTest::newRow("two-digit year, milliseconds") << "yy-zzz"
+                                                      << "24-045";
+        QTest::newRow("month after day, not minutes") << "hh dd/mm"
+                                                      << "14 05/03";
+        QTest::newRow("other characters copied") << "Tarih: dd"
+                                                 << "Tarih: 05";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void dateTimePattern() {
         QFETCH(QString, pattern);
@@ -152,8 +170,9 @@ private Q_SLOTS:
 
     void iniValuesThatDoNotParseGiveTheDefault() {
         TempProgramFolder dir;
-        writeFile(dir.file("a.ini"), "\x01\x02garbage\xFF\r\n[genel]\r\ntypex=abc\r\nrapor_turu=2x\r\nc_auto_file=5\r\n"
-                                     "w=2,5\r\n");
+        writeFile(dir.file("a.ini"),
+                  "\x01\x02garbage\xFF\r\n[genel]\r\ntypex=abc\r\nrapor_turu=2x\r\nc_auto_file=5\r\n"
+                  "w=2,5\r\n");
         IniFile ini(dir.file("a.ini"));
         QCOMPARE(ini.readInteger("genel", "typex", 0), 0);
         QCOMPARE(ini.readInteger("genel", "rapor_turu", 1), 1);
@@ -165,7 +184,8 @@ private Q_SLOTS:
 
     void iniWriteKeepsEveryOtherLine() {
         TempProgramFolder dir;
-        const QByteArray original = "; yorum\r\n[genel]\r\nTYPEX=1\r\naktif_dosya=\xDE" "ablon.ini\r\n\r\n"
+        const QByteArray original = "; yorum\r\n[genel]\r\nTYPEX=1\r\naktif_dosya=\xDE"
+                                    "ablon.ini\r\n\r\n"
                                     "[sql]\r\nserver=x\r\n";
         writeFile(dir.file("a.ini"), original);
         IniFile ini(dir.file("a.ini"));
@@ -173,14 +193,17 @@ private Q_SLOTS:
         ini.writeString("GENEL", "yeni", "Çay Şeker"); // appended to its section
         ini.writeString("eanx", "e1", "5");            // new section at the end
         QCOMPARE(readFile(dir.file("a.ini")),
-                 QByteArray("; yorum\r\n[genel]\r\ntypex=3\r\naktif_dosya=\xDE" "ablon.ini\r\nyeni=\xC7" "ay \xDE"
+                 QByteArray("; yorum\r\n[genel]\r\ntypex=3\r\naktif_dosya=\xDE"
+                            "ablon.ini\r\nyeni=\xC7"
+                            "ay \xDE"
                             "eker\r\n\r\n[sql]\r\nserver=x\r\n[eanx]\r\ne1=5\r\n"));
         QCOMPARE(ini.readString("genel", "aktif_dosya"), QStringLiteral("Şablon.ini"));
     }
 
     void iniKeepsAUtf8FileInUtf8() {
         TempProgramFolder dir;
-        writeFile(dir.file("a.ini"), "\xEF\xBB\xBF[genel]\nad=\xC5\x9E" "eker\n");
+        writeFile(dir.file("a.ini"), "\xEF\xBB\xBF[genel]\nad=\xC5\x9E"
+                                     "eker\n");
         IniFile ini(dir.file("a.ini"));
         QCOMPARE(ini.readString("genel", "ad"), QStringLiteral("Şeker"));
         ini.writeString("genel", "soyad", "Ğ");

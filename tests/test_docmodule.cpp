@@ -13,7 +13,8 @@
 namespace {
 QStringList numbers(RecordTable& t) {
     QStringList out;
-    for (int r = 0; r < t.recordCount(); ++r) out << t.rowAt(r).NM;
+    for (int r = 0; r < t.recordCount(); ++r)
+        out << t.rowAt(r).NM;
     return out;
 }
 } // namespace
@@ -29,20 +30,25 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("records");
         QTest::addColumn<QString>("message"); // start of the message; empty: none
-        QTest::newRow("leading zeros kept") << 0 << 200 << QByteArray("  000123\r\n") << QStringList{"000123"} << "";
+        QTest::newRow("leading zeros kept")
+            << 0 << 200 << QByteArray("  000123\r\n") << QStringList{"000123"} << "";
         QTest::newRow("zero accepted") << 0 << 200 << QByteArray("0") << QStringList{"0"} << "";
         QTest::newRow("two numbers") << 0 << 200 << QByteArray("1\r\n2\r\n") << QStringList{}
                                      << "Geçersiz değer döndü: 1\r\n2\r\n";
-        QTest::newRow("empty answer") << 0 << 200 << QByteArray(" \r\n") << QStringList{} << "Geçersiz değer döndü: ";
-        QTest::newRow("minus one") << 0 << 200 << QByteArray("-1") << QStringList{} << "Beklenmeyen değer döndü: -1\r\n";
-        QTest::newRow("no number") << 0 << 200 << QByteArray("ABC") << QStringList{} << "Beklenmeyen değer döndü: ABC";
+        QTest::newRow("empty answer")
+            << 0 << 200 << QByteArray(" \r\n") << QStringList{} << "Geçersiz değer döndü: ";
+        QTest::newRow("minus one") << 0 << 200 << QByteArray("-1") << QStringList{}
+                                   << "Beklenmeyen değer döndü: -1\r\n";
+        QTest::newRow("no number") << 0 << 200 << QByteArray("ABC") << QStringList{}
+                                   << "Beklenmeyen değer döndü: ABC";
         QTest::newRow("negative accepted") << 0 << 200 << QByteArray("-5") << QStringList{"-5"} << "";
         QTest::newRow("HTTP 500") << 0 << 500 << QByteArray("hata") << QStringList{} << "Hata Oluştu : ";
         QTest::newRow("connection closed") << 1 << 200 << QByteArray() << QStringList{} << "Hata Oluştu : ";
         QTest::newRow("never answers") << 2 << 200 << QByteArray() << QStringList{} << "Hata Oluştu : ";
-        QTest::newRow("binary bytes") << 0 << 200 << QByteArray("12\0\x01", 4) << QStringList{} << "Hata Oluştu : ";
-        QTest::newRow("several megabytes") << 0 << 200 << QByteArray(3 * 1024 * 1024, '1') << QStringList{}
-                                           << "Hata Oluştu : ";
+        QTest::newRow("binary bytes")
+            << 0 << 200 << QByteArray("12\0\x01", 4) << QStringList{} << "Hata Oluştu : ";
+        QTest::newRow("several megabytes")
+            << 0 << 200 << QByteArray(3 * 1024 * 1024, '1') << QStringList{} << "Hata Oluştu : ";
     }
     void oneNumber() {
         QFETCH(int, mode);
@@ -68,7 +74,8 @@ private Q_SLOTS:
             QVERIFY(app.messages.shown.isEmpty());
         } else {
             QCOMPARE(app.messages.shown.size(), 1);
-            QVERIFY2(app.messages.texts().first().startsWith(message), qPrintable(app.messages.texts().first()));
+            QVERIFY2(app.messages.texts().first().startsWith(message),
+                     qPrintable(app.messages.texts().first()));
             QCOMPARE(app.messages.shown.first().kind, Messages::Kind::Plain);
             if (message.startsWith("Hata"))
                 QVERIFY(app.messages.texts().first().startsWith("Hata Oluştu : " + http.address() + "\r\n"));
@@ -84,16 +91,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("records");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("lines that are no positive number skipped")
-            << "3" << QByteArray("1001\r\n\r\nABC\r\n1002\r\n") << QStringList{"/vanto?@=3"} << QStringList{"1001", "1002"}
-            << QStringList{};
-        QTest::newRow("count as typed") << "05" << QByteArray("7") << QStringList{"/vanto?@=05"} << QStringList{"7"}
-                                        << QStringList{};
+            << "3" << QByteArray("1001\r\n\r\nABC\r\n1002\r\n") << QStringList{"/vanto?@=3"}
+            << QStringList{"1001", "1002"} << QStringList{};
+        QTest::newRow("count as typed")
+            << "05" << QByteArray("7") << QStringList{"/vanto?@=05"} << QStringList{"7"} << QStringList{};
         QTest::newRow("zero") << "0" << QByteArray() << QStringList{} << QStringList{}
                               << QStringList{"Geçerli bir değer giriniz !"};
         QTest::newRow("letters") << "beş" << QByteArray() << QStringList{} << QStringList{}
                                  << QStringList{"Geçerli bir değer giriniz !"};
-        QTest::newRow("empty answer") << "2" << QByteArray("\r\n") << QStringList{"/vanto?@=2"} << QStringList{}
-                                      << QStringList{"Geçersiz değer döndü: "};
+        QTest::newRow("empty answer") << "2" << QByteArray("\r\n") << QStringList{"/vanto?@=2"}
+                                      << QStringList{} << QStringList{"Geçersiz değer döndü: "};
     }
     void series() {
         QFETCH(QString, typed);
@@ -124,7 +131,9 @@ private Q_SLOTS:
 
     void navigationAndPrinting() {
         HttpStub http;
-        http.respond = [](const QByteArray&) { return HttpStub::Reply{HttpStub::Mode::Answer, 200, "8690000000005"}; };
+        http.respond = [](const QByteArray&) {
+            return HttpStub::Reply{HttpStub::Mode::Answer, 200, "8690000000005"};
+        };
         App app("[genel]\r\nrapor_turu=8\r\n_httpx=http://127.0.0.1:1/yok\r\n");
         writeFile(app.dir.file("rapx.rtm"), "x");
         Tbarform& w = app.start();
@@ -156,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(NumberService::normalise(""), QStringList{});
         QVERIFY(!NumberService::parseInteger(" 1"));
         QVERIFY(!NumberService::parseInteger("9223372036854775808"));
-        QCOMPARE(NumberService::parseInteger("-9223372036854775808").value_or(0), std::numeric_limits<qint64>::min());
+        QCOMPARE(NumberService::parseInteger("-9223372036854775808").value_or(0),
+                 std::numeric_limits<qint64>::min());
     }
 };
 

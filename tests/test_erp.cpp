@@ -21,12 +21,14 @@
 namespace {
 QStringList column(const std::vector<StockRow>& rows, QString StockRow::*member) {
     QStringList out;
-    for (const auto& r : rows) out << r.*member;
+    for (const auto& r : rows)
+        out << r.*member;
     return out;
 }
 QSet<QString> codes(const std::vector<StockRow>& rows) {
     QSet<QString> out;
-    for (const auto& r : rows) out.insert(r.STKKOD);
+    for (const auto& r : rows)
+        out.insert(r.STKKOD);
     return out;
 }
 QList<QStringList> records(RecordTable& t) {
@@ -49,14 +51,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("filter");
         QTest::newRow("range, first barcode")
-            << "0001?0010" << 1 << "WHERE 1 = 1 AND (STKBARKOD.STKBARITEMNO = 1) AND (STKKART.STKKOD BETWEEN '0001' AND '0010')";
-        QTest::newRow("open start") << "?0010" << 0 << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN '' AND '0010')";
+            << "0001?0010" << 1
+            << "WHERE 1 = 1 AND (STKBARKOD.STKBARITEMNO = 1) AND (STKKART.STKKOD BETWEEN '0001' AND '0010')";
+        QTest::newRow("open start") << "?0010" << 0
+                                    << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN '' AND '0010')";
         QTest::newRow("open end") << "0001?" << 0 << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN '0001' AND '')";
-        QTest::newRow("second question mark kept") << "A?B?C" << 0
-                                                   << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN 'A' AND 'B?C')";
-        QTest::newRow("quote doubled") << "O'NEIL" << 0
-                                       << "WHERE 1 = 1 AND ((STKKART.STKKOD LIKE '%O''NEIL%') OR (STKKART.STKCINSI LIKE "
-                                          "'%O''NEIL%'))";
+        QTest::newRow("second question mark kept")
+            << "A?B?C" << 0 << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN 'A' AND 'B?C')";
+        QTest::newRow("quote doubled")
+            << "O'NEIL" << 0
+            << "WHERE 1 = 1 AND ((STKKART.STKKOD LIKE '%O''NEIL%') OR (STKKART.STKCINSI LIKE "
+               "'%O''NEIL%'))";
         QTest::newRow("nothing") << "" << 3 << "WHERE 1 = 1 AND (STKBARKOD.STKBARITEMNO = 3)";
     }
     void stockQueryTexts() {
@@ -72,8 +77,10 @@ private Q_SLOTS:
     }
 
     void templates() {
-        DescriptionTemplate::Values v{"1001", "GOFRET %Fiyat", "052", "ADET", "KOLİ", "8691234000014", 1234.5};
-        QCOMPARE(DescriptionTemplate::fill("%StokCinsi", 0, v), QStringLiteral("GOFRET 1.234,50")); // replaced in order
+        DescriptionTemplate::Values v{"1001", "GOFRET %Fiyat", "052", "ADET",
+                                      "KOLİ", "8691234000014", 1234.5};
+        QCOMPARE(DescriptionTemplate::fill("%StokCinsi", 0, v),
+                 QStringLiteral("GOFRET 1.234,50")); // replaced in order
         QCOMPARE(DescriptionTemplate::fill("%Barkod %Mensei", 0, v), QStringLiteral("%Barkod 052"));
         QCOMPARE(DescriptionTemplate::fill("%Barkod", 3, v), QStringLiteral("8691234000014"));
         QCOMPARE(DescriptionTemplate::price(0), QStringLiteral("0,00"));
@@ -86,15 +93,17 @@ private Q_SLOTS:
         s->formShow();
         QVERIFY2(app.messages.shown.isEmpty(), qPrintable(app.messages.texts().join("|")));
         std::vector<StockRow>& rows = s->list()->rows();
-        const QString join = QStringLiteral("SELECT COUNT(*) FROM STKKART INNER JOIN STKBARKOD ON STKKART.STKKOD = "
-                                            "STKBARKOD.STKBARSTKKOD");
+        const QString join =
+            QStringLiteral("SELECT COUNT(*) FROM STKKART INNER JOIN STKBARKOD ON STKKART.STKKOD = "
+                           "STKBARKOD.STKBARSTKKOD");
         const int all = app.count(join);
         QVERIFY(all > 0 && all < app.count("SELECT COUNT(*) FROM STKBARKOD") + 1);
         QCOMPARE(int(rows.size()), all); // one row per barcode; cards without one are left out
         QCOMPARE(rows.front().STKKOD, QStringLiteral("1001"));
         QCOMPARE(rows.front().MENSEI, QStringLiteral("052"));
         QVERIFY(std::none_of(rows.begin(), rows.end(), [](const StockRow& r) { return r.STKKOD == "1030"; }));
-        const auto de = std::find_if(rows.begin(), rows.end(), [](const StockRow& r) { return r.STKKOD == "1003"; });
+        const auto de =
+            std::find_if(rows.begin(), rows.end(), [](const StockRow& r) { return r.STKKOD == "1003"; });
         QCOMPARE(de->MENSEI, QStringLiteral("DE")); // blanks around the origin removed
 
         s->drpBarx->setCurrentIndex(3); // "3. Barkod"
@@ -111,15 +120,17 @@ private Q_SLOTS:
         s->Edit1->setText("çikolata");
         QTest::keyClick(s->Edit1, Qt::Key_Return);
         QVERIFY(!rows.empty());
-        QVERIFY(std::all_of(rows.begin(), rows.end(), [](const StockRow& r) { return r.STKCINSI.contains("ÇİKOLATA"); }));
+        QVERIFY(std::all_of(rows.begin(), rows.end(),
+                            [](const StockRow& r) { return r.STKCINSI.contains("ÇİKOLATA"); }));
         QTest::keyClick(s->Edit1, Qt::Key_Escape);
         QCOMPARE(s->Edit1->text(), QString());
         QCOMPARE(int(rows.size()), all);
 
         // Range by the popup: first and second code.
         auto rowOf = [&](const QString& code) {
-            return int(std::find_if(rows.begin(), rows.end(), [&](const StockRow& r) { return r.STKKOD == code; }) -
-                       rows.begin());
+            return int(
+                std::find_if(rows.begin(), rows.end(), [&](const StockRow& r) { return r.STKKOD == code; }) -
+                rows.begin());
         };
         s->grid->setCurrentIndex(s->list()->index(rowOf("1003"), 0));
         s->setFirstOfRange();
@@ -160,7 +171,7 @@ private Q_SLOTS:
         fill(1, 2, true); // the second sales price
         QCOMPARE(rows[0].FIYAT, 4.5);
         QCOMPARE(rows[1].FIYAT, 0.0); // 1002 has one sales price only
-        fill(0, 2, true); // second purchase price: 1001 has it, 1002 keeps what it had
+        fill(0, 2, true);             // second purchase price: 1001 has it, 1002 keeps what it had
         QCOMPARE(rows[0].FIYAT, 3.75);
         fill(2, 2, true); // "Fiyat No": the second price whatever its type
         QCOMPARE(rows[0].FIYAT, 5.0);
@@ -173,8 +184,10 @@ private Q_SLOTS:
 
         s->tickAll(true);
         QCOMPARE(rows.size(), size_t(4)); // 1001 with one barcode, 1002 with three
-        const int skipped = int(std::find_if(rows.begin(), rows.end(),
-                                             [](const StockRow& r) { return r.STKBARKOD == "8691234000038"; }) - rows.begin());
+        const int skipped =
+            int(std::find_if(rows.begin(), rows.end(),
+                             [](const StockRow& r) { return r.STKBARKOD == "8691234000038"; }) -
+                rows.begin());
         s->list()->toggle(skipped);
         s->drpTanim[0]->setText("%StokCinsi");
         s->drpTanim[1]->setText("Fiyat: %Fiyat TL");
@@ -184,10 +197,11 @@ private Q_SLOTS:
         QCOMPARE(s->result(), int(QDialog::Accepted));
         const QList<QStringList> got = records(w.TTAB());
         QCOMPARE(got.size(), 4); // the unticked barcode is left out
-        QCOMPARE(got[1], (QStringList{"8691234000014", "ÇİKOLATALI GOFRET 40 G", "Fiyat: 5,00 TL", "", "8691234000014 / KOLİ",
-                                      "1", "052"}));
+        QCOMPARE(got[1], (QStringList{"8691234000014", "ÇİKOLATALI GOFRET 40 G", "Fiyat: 5,00 TL", "",
+                                      "8691234000014 / KOLİ", "1", "052"}));
         QStringList added;
-        for (int i = 1; i < got.size(); ++i) added << got[i][0];
+        for (int i = 1; i < got.size(); ++i)
+            added << got[i][0];
         QVERIFY(!added.contains("8691234000038"));
         QVERIFY(added.contains("8690000007776"));
         QCOMPARE(got[2][2], QStringLiteral("Fiyat: 12,35 TL"));
@@ -195,7 +209,8 @@ private Q_SLOTS:
         QCOMPARE(got[2][3], QString()); // an empty template leaves its field alone
         // Templates are kept for both stock windows.
         s->formClose(QDialog::Accepted);
-        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("eta_sql", "drpTanim4"), QStringLiteral("%Barkod / %Birim2"));
+        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("eta_sql", "drpTanim4"),
+                 QStringLiteral("%Barkod / %Birim2"));
     }
 
     void addingNothing() {
@@ -221,16 +236,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("priceNumber");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("record"); // NM, TN, TN2, MENSEI; empty: none
-        QTest::newRow("found, 052 becomes TR") << "8691234000014" << 1 << 2 << ""
-                                               << QStringList{"8691234000014", "1001 ÇİKOLATALI GOFRET 40 G", "4,50 052", "TR"};
-        QTest::newRow("no such barcode") << "8690000000000" << 1 << 1 << "\r\nBarkod bulunamadı !" << QStringList{};
-        QTest::newRow("no such price") << "8691234000021" << 1 << 9 << "\r\nStok fiyatı bulunamadı, işlem devam edecek !"
-                                       << QStringList{"8691234000021", "1002 O'NEIL ÇİKOLATA 80 G", "0,00 TR", "TR"};
-        QTest::newRow("origin with blanks kept") << "8691234000045" << 0 << 1 << ""
-                                                 << QStringList{"8691234000045", "1003 SÜZME ÇAM BALI 850 G", "15,76  DE ", " DE "};
-        QTest::newRow("quote in the barcode matched literally") << "86'12" << 0 << 1 << "\r\nBarkod bulunamadı !"
-                                                                << QStringList{};
-        QTest::newRow("card missing") << "8699999999994" << 0 << 1 << "\r\nStok bulunamadı !" << QStringList{};
+        QTest::newRow("found, 052 becomes TR")
+            << "8691234000014" << 1 << 2 << ""
+            << QStringList{"8691234000014", "1001 ÇİKOLATALI GOFRET 40 G", "4,50 052", "TR"};
+        QTest::newRow("no such barcode")
+            << "8690000000000" << 1 << 1 << "\r\nBarkod bulunamadı !" << QStringList{};
+        QTest::newRow("no such price")
+            << "8691234000021" << 1 << 9 << "\r\nStok fiyatı bulunamadı, işlem devam edecek !"
+            << QStringList{"8691234000021", "1002 O'NEIL ÇİKOLATA 80 G", "0,00 TR", "TR"};
+        QTest::newRow("origin with blanks kept")
+            << "8691234000045" << 0 << 1 << ""
+            << QStringList{"8691234000045", "1003 SÜZME ÇAM BALI 850 G", "15,76  DE ", " DE "};
+        QTest::newRow("quote in the barcode matched literally")
+            << "86'12" << 0 << 1 << "\r\nBarkod bulunamadı !" << QStringList{};
+        QTest::newRow("card missing")
+            << "8699999999994" << 0 << 1 << "\r\nStok bulunamadı !" << QStringList{};
     }
     void scans() {
         QFETCH(QString, barcode);
@@ -346,7 +366,7 @@ private Q_SLOTS:
         w.forms().eta_sql1->formShow();
         QVERIFY(w.forms().eta_sql1->list()->rowCount() > 0);
         QVERIFY(app.credentials.secrets.isEmpty()); // asked for, kept in memory only
-        w.forms().etabar2stokAl->formShow(); // not asked again in this run
+        w.forms().etabar2stokAl->formShow();        // not asked again in this run
         QCOMPARE(app.modal.shownTitles.size(), 1);
     }
 };

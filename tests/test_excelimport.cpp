@@ -26,7 +26,8 @@ class TestExcelImport : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(IMPORT_FIXTURE_SCRIPT), m_fixtures.path()});
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(IMPORT_FIXTURE_SCRIPT), m_fixtures.path()});
         QVERIFY(python.waitForFinished(60000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     }
@@ -44,7 +45,8 @@ private Q_SLOTS:
         app.addRecord("önceki");
         app.files.answers.push_back(m_fixtures.path() + u'/' + file);
         w.imports->ExceldenVeriAl1Click();
-        QCOMPARE(app.files.shown.first().title, QStringLiteral("Excel Sütun Formatı: Barkod No | Tanım 1 | Tanım 2"));
+        QCOMPARE(app.files.shown.first().title,
+                 QStringLiteral("Excel Sütun Formatı: Barkod No | Tanım 1 | Tanım 2"));
         // The question first (No is its default), then the end message.
         QCOMPARE(app.messages.shown.size(), 2);
         QCOMPARE(app.messages.shown[0].caption, QStringLiteral("Dikkat"));
@@ -95,8 +97,10 @@ private Q_SLOTS:
     }
 
     void quantities() {
-        const std::pair<QString, int> cases[] = {{"3", 3}, {"", 1}, {"-4", -4}, {"2,5", 1}, {"iki", 1}, {"+7", 7}, {"1e3", 1}};
-        for (const auto& [text, n] : cases) QCOMPARE(ExcelImport::quantity(text), n);
+        const std::pair<QString, int> cases[] = {{"3", 3},   {"", 1},   {"-4", -4}, {"2,5", 1},
+                                                 {"iki", 1}, {"+7", 7}, {"1e3", 1}};
+        for (const auto& [text, n] : cases)
+            QCOMPARE(ExcelImport::quantity(text), n);
     }
 };
 

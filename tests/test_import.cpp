@@ -12,14 +12,6 @@
 #include <QGuiApplication>
 #include <QtTest>
 
-namespace {
-QStringList column(RecordTable& t, Field f) {
-    QStringList out;
-    for (int r = 0; r < t.recordCount(); ++r) out << t.rowAt(r).display(f);
-    return out;
-}
-} // namespace
-
 class TestImport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -33,14 +25,15 @@ private Q_SLOTS:
                                               << QStringList{"12345", "Kira sözleşmesi", "DNO:7"};
         QTest::newRow("DNO >> DN") << "Konu: Kira sözleşmesi\r\nNo: 12345 - DNO:7" << true
                                    << QStringList{"12345", "Kira sözleşmesi", "DN:7"};
-        QTest::newRow("DNO >> DN in any case") << "a\nNo: 1 - DNO:dno" << true << QStringList{"1", "", "DN:DN"};
+        QTest::newRow("DNO >> DN in any case")
+            << "a\nNo: 1 - DNO:dno" << true << QStringList{"1", "", "DN:DN"};
         QTest::newRow("no reference") << "Konu: X\nNo: 12345" << false << QStringList{"12345", "X", ""};
         QTest::newRow("DNO before the colon") << "Konu: X\nDNO 5: 12345" << false << QStringList{};
         QTest::newRow("nothing between colon and DNO") << "Konu: X\nNo:DNO1" << false << QStringList{};
         QTest::newRow("no colon on line 2") << "Konu: X\n12345" << false << QStringList{};
         QTest::newRow("one line") << "No: 12345" << false << QStringList{};
-        QTest::newRow("lower-case dno is no reference") << "K\nNo: 123 - dno:4" << false
-                                                        << QStringList{"123 - dno:4", "", ""};
+        QTest::newRow("lower-case dno is no reference")
+            << "K\nNo: 123 - dno:4" << false << QStringList{"123 - dno:4", "", ""};
         QTest::newRow("no colon on line 1") << "Başlık\nNo: 9" << false << QStringList{"9", "", ""};
     }
     void parsedClipboard() {
@@ -55,7 +48,8 @@ private Q_SLOTS:
     void clipboardAsIs_data() {
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QStringList>("added");
-        QTest::newRow("15 digits with blanks around") << " 123456789012345 \r\n" << QStringList{"123456789012345"};
+        QTest::newRow("15 digits with blanks around") << " 123456789012345 \r\n"
+                                                      << QStringList{"123456789012345"};
         QTest::newRow("14") << "12345678901234" << QStringList{};
         QTest::newRow("16") << "1234567890123456" << QStringList{};
         QTest::newRow("empty") << "" << QStringList{};
@@ -119,11 +113,22 @@ private Q_SLOTS:
     void textFiles_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("numbers");
-        QTest::newRow("Windows-1254, empty line kept") << QByteArray("\xDE" "1\r\n\r\n3\r\n")
-                                                        << QStringList{"Ş1", "", "3"};
-        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF\xC4\x9E" "2\n") << QStringList{"Ğ2"};
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE" "1\0\r\0\n\0" "2\0", 10) << QStringList{"1", "2"};
-        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0" "1\0\n\0" "2", 8) << QStringList{"1", "2"};
+        QTest::newRow("Windows-1254, empty line kept") << QByteArray("\xDE"
+                                                                     "1\r\n\r\n3\r\n")
+                                                       << QStringList{"Ş1", "", "3"};
+        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF\xC4\x9E"
+                                                             "2\n")
+                                               << QStringList{"Ğ2"};
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE"
+                                                 "1\0\r\0\n\0"
+                                                 "2\0",
+                                                 10)
+                                   << QStringList{"1", "2"};
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0"
+                                                 "1\0\n\0"
+                                                 "2",
+                                                 8)
+                                   << QStringList{"1", "2"};
         QTest::newRow("blanks kept") << QByteArray(" 5 ") << QStringList{" 5 "};
     }
     void textFiles() {

@@ -125,7 +125,7 @@ private Q_SLOTS:
         const LayoutSettings& s = w.settingsPage()->settings();
         LayoutSettings initial;
         initial.rapor_turu = 1; // from "genel" at start
-        QCOMPARE(s, initial); // the page shows exactly the initial values
+        QCOMPARE(s, initial);   // the page shows exactly the initial values
         QCOMPARE(s.etiket_yukseklik, 0.0);
         QCOMPARE(s.pgtp, -1);
         QCOMPARE(s.ek_metin, QStringLiteral("ek_metin"));
@@ -148,10 +148,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("readBack");
-        QTest::newRow("line break and blank") << "A\r\nB C" << "A\\rB\\sC" << "A\r\nB C";
-        QTest::newRow("bare line feed") << "A\nB" << "A\\rB" << "A\r\nB";
-        QTest::newRow("literal backslash-r becomes a break") << "C:\\rapor" << "C:\\rapor" << "C:\r\napor";
-        QTest::newRow("turkish letters") << "Şeker Ğ" << "Şeker\\sĞ" << "Şeker Ğ";
+        QTest::newRow("line break and blank") << "A\r\nB C"
+                                              << "A\\rB\\sC"
+                                              << "A\r\nB C";
+        QTest::newRow("bare line feed") << "A\nB"
+                                        << "A\\rB"
+                                        << "A\r\nB";
+        QTest::newRow("literal backslash-r becomes a break") << "C:\\rapor"
+                                                             << "C:\\rapor"
+                                                             << "C:\r\napor";
+        QTest::newRow("turkish letters") << "Şeker Ğ"
+                                         << "Şeker\\sĞ"
+                                         << "Şeker Ğ";
     }
     void extraTextEscapes() {
         QFETCH(QString, text);
@@ -167,7 +175,8 @@ private Q_SLOTS:
 
     void saveKeepsTheFileSaveAsReplacesIt() {
         TempProgramFolder dir;
-        const QByteArray original = "[genel]\r\ntypex=2\r\n[AYARLAR]\r\nbilinmeyen=1\r\nMarginTopx=9\r\n[sql]\r\nserver=x\r\n";
+        const QByteArray original =
+            "[genel]\r\ntypex=2\r\n[AYARLAR]\r\nbilinmeyen=1\r\nMarginTopx=9\r\n[sql]\r\nserver=x\r\n";
         writeFile(dir.file("barkod_ayarlar.ini"), original);
         writeFile(dir.file("eski.ini"), original);
         LayoutFileStore store(dir.path());
@@ -201,8 +210,9 @@ private Q_SLOTS:
 
     void startUpLoadsTheActiveLayoutFile() {
         App app("[genel]\r\naktif_dosya=raf.ini\r\n");
-        writeFile(app.dir.file("raf.ini"), "[AYARLAR]\r\nbilgilerxxx=30,5\r\norientationx=1\r\nrColumnTraversal=1\r\n"
-                                           "veriSatirX=3\r\nchkHucreSecimli=1\r\nek_metin=a\\rb\\sc\r\n");
+        writeFile(app.dir.file("raf.ini"),
+                  "[AYARLAR]\r\nbilgilerxxx=30,5\r\norientationx=1\r\nrColumnTraversal=1\r\n"
+                  "veriSatirX=3\r\nchkHucreSecimli=1\r\nek_metin=a\\rb\\sc\r\n");
         Tbarform& w = app.start();
         SettingsPage* p = w.settingsPage();
         QCOMPARE(w.yapilandirma_fl, QStringLiteral("raf.ini"));
@@ -247,8 +257,10 @@ private Q_SLOTS:
         s.RzSpinEdit2 = 45;
         w.settingsPage()->setSettings(s);
         w.RzBitBtn17Click();
-        QCOMPARE(app.messages.texts(),
-                 QStringList{"\r\nBarkod genişliği, Etiken genişliğinden büyük.\r\n* Kayıt işlemine devam edilecek."});
+        QCOMPARE(
+            app.messages.texts(),
+            QStringList{
+                "\r\nBarkod genişliği, Etiken genişliğinden büyük.\r\n* Kayıt işlemine devam edilecek."});
         QCOMPARE(app.messages.shown.first().caption, QStringLiteral("Dikkat"));
         QCOMPARE(app.messages.shown.first().kind, Messages::Kind::Information);
         QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readFloat("AYARLAR", "RzSpinEdit2", 0), 45.0);
@@ -259,13 +271,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("active");
-        const QString ask = QStringLiteral("\r\nAyar dosyanız kayıt edildi.\r\n\r\nBu dosyayı varsayılan yapmak istermisiniz?");
+        const QString ask = QStringLiteral(
+            "\r\nAyar dosyanız kayıt edildi.\r\n\r\nBu dosyayı varsayılan yapmak istermisiniz?");
         const QString done = QStringLiteral("\r\nKayıt yapıldı.");
-        QTest::newRow("main settings file refused") << "BARKOD_Ayarlar.INI" << 0
-                                                    << QStringList{"\r\nGeçersiz dosya !"} << "barkod_ayarlar.ini";
-        QTest::newRow("saved, made default") << "yeni.ini" << int(Messages::Yes) << QStringList{ask, done} << "yeni.ini";
-        QTest::newRow("saved, not default") << "yeni.ini" << int(Messages::No) << QStringList{ask, done}
-                                            << "barkod_ayarlar.ini";
+        QTest::newRow("main settings file refused")
+            << "BARKOD_Ayarlar.INI" << 0 << QStringList{"\r\nGeçersiz dosya !"} << "barkod_ayarlar.ini";
+        QTest::newRow("saved, made default")
+            << "yeni.ini" << int(Messages::Yes) << QStringList{ask, done} << "yeni.ini";
+        QTest::newRow("saved, not default")
+            << "yeni.ini" << int(Messages::No) << QStringList{ask, done} << "barkod_ayarlar.ini";
         QTest::newRow("cancelled") << "" << 0 << QStringList{} << "barkod_ayarlar.ini";
     }
     void saveAsCommand() {
@@ -286,7 +300,8 @@ private Q_SLOTS:
         const IniFile main(app.dir.file("barkod_ayarlar.ini"));
         QCOMPARE(main.readString("genel", "aktif_dosya"), answer == Messages::Yes ? active : QString());
         QCOMPARE(QFileInfo::exists(app.dir.file("yeni.ini")), chosen == "yeni.ini");
-        QVERIFY(!QFileInfo::exists(app.dir.file("barkod_ayarlar.ini")) || main.sections() == QStringList{"genel"});
+        QVERIFY(!QFileInfo::exists(app.dir.file("barkod_ayarlar.ini")) ||
+                main.sections() == QStringList{"genel"});
         if (answer == Messages::Yes) QCOMPARE(w.panelText(1), QStringLiteral("Ayar Dosyası: yeni.ini"));
     }
 
@@ -302,7 +317,8 @@ private Q_SLOTS:
         QCOMPARE(w.panelText(1), QStringLiteral("Ayar Dosyası: dis.ini"));
         // No such file in the program folder: missing-key defaults.
         QCOMPARE(w.settingsPage()->settings().etiket_yukseklik, 26.0);
-        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("genel", "aktif_dosya"), QStringLiteral("dis.ini"));
+        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("genel", "aktif_dosya"),
+                 QStringLiteral("dis.ini"));
         // A later save writes a new file of that name in the program folder.
         w.RzBitBtn17Click();
         QVERIFY(QFileInfo::exists(app.dir.file("dis.ini")));
@@ -339,7 +355,9 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         const auto k = NumberEdit::Kind(kind);
         QCOMPARE(NumberEdit::format(value, k), shown);
-        QCOMPARE(NumberEdit::parse(shown, k), k == NumberEdit::Kind::Whole ? value : QString(shown).remove('.').replace(',', '.').toDouble());
+        QCOMPARE(NumberEdit::parse(shown, k), k == NumberEdit::Kind::Whole
+                                                  ? value
+                                                  : QString(shown).remove('.').replace(',', '.').toDouble());
         QCOMPARE(NumberEdit::parse(QString(), k), 0.0);
     }
 };

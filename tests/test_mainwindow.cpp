@@ -27,8 +27,9 @@ namespace {
 
 const QString kGrupTanimli = QStringLiteral("\r\nGirdiğiniz grup tanımlı.\r\n\r\nİşlem gerçekleştirilemedi.");
 const QString kTanimliGrupYok = QStringLiteral("\r\nTanımlı grup yok.");
-const QString kDegisiklik = QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
-                                           "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi.");
+const QString kDegisiklik =
+    QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
+                   "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi.");
 
 } // namespace
 
@@ -52,13 +53,18 @@ private Q_SLOTS:
         QCOMPARE(w.PageControl1->currentIndex(), 0);
         QCOMPARE(w.yapilandirma_fl, QStringLiteral("barkod_ayarlar.ini"));
         QVERIFY(app.messages.shown.isEmpty());
-        QCOMPARE(app.windows->creationOrder(),
-                 (QStringList{"Tbarform", "Tinput_form", "Tgrup_islemleri", "Tfind_rec", "Tnumfrom", "Tvanto_bar",
-                              "Tbar_yazdir1", "Tyazici_sec", "Tean_x_numarator", "Teta_sql1", "Tfiyat_sec",
-                              "Teta_sql_cari_sec", "Tsql_ayarlari", "Teta_sql_siparis_sec", "Tetabar2stokAl"}));
+        QCOMPARE(
+            app.windows->creationOrder(),
+            (QStringList{"Tbarform", "Tinput_form", "Tgrup_islemleri", "Tfind_rec", "Tnumfrom", "Tvanto_bar",
+                         "Tbar_yazdir1", "Tyazici_sec", "Tean_x_numarator", "Teta_sql1", "Tfiyat_sec",
+                         "Teta_sql_cari_sec", "Tsql_ayarlari", "Teta_sql_siparis_sec", "Tetabar2stokAl"}));
         // The six print buttons with their tags.
-        const char* names[] = {"mKaytlarnizle1",  "mKaytlarYazdr1",           "AktifKaydnizle1",
-                               "AktifKaydYazdr1", "AktifKayttanSonrasnnizle1", "AktifKayttanSonrasnYazdr1"};
+        const char* names[] = {"mKaytlarnizle1",
+                               "mKaytlarYazdr1",
+                               "AktifKaydnizle1",
+                               "AktifKaydYazdr1",
+                               "AktifKayttanSonrasnnizle1",
+                               "AktifKayttanSonrasnYazdr1"};
         for (int i = 0; i < 6; ++i) {
             auto* b = w.findChild<QWidget*>(QLatin1String(names[i]));
             QVERIFY2(b, names[i]);
@@ -82,12 +88,14 @@ private Q_SLOTS:
     }
 
     void generalSettingsAreApplied() {
-        App app("garbage line\r\n[GENEL]\r\ntypex=4\r\nCariVeriAl=0\r\naktif_dosya=silinmis.ini\r\nrapor_turu=abc\r\n"
+        App app("garbage "
+                "line\r\n[GENEL]\r\ntypex=4\r\nCariVeriAl=0\r\naktif_dosya=silinmis.ini\r\nrapor_turu=abc\r\n"
                 "_httpx=http://sunucu/vanto\r\n");
         Tbarform& w = app.start();
         QCOMPARE(w.typex->currentIndex(), 4);
-        QCOMPARE(w.yapilandirma_fl, QStringLiteral("barkod_ayarlar.ini")); // the missing file falls back silently
-        QCOMPARE(w.settingsPage()->rapor_turu->currentIndex(), 1);       // no number: the default
+        QCOMPARE(w.yapilandirma_fl,
+                 QStringLiteral("barkod_ayarlar.ini"));            // the missing file falls back silently
+        QCOMPARE(w.settingsPage()->rapor_turu->currentIndex(), 1); // no number: the default
         QCOMPARE(w._httpx, QStringLiteral("http://sunucu/vanto"));
         QVERIFY(app.messages.shown.isEmpty());
 
@@ -105,7 +113,8 @@ private Q_SLOTS:
         Tbarform& w = app.start();
         w.typex->setCurrentIndex(3);
         w.close();
-        QCOMPARE(readFile(app.dir.file("barkod_ayarlar.ini")), QByteArray("; elle yazıldı\r\n[genel]\r\ntypex=3\r\nx=\xDE\r\n"));
+        QCOMPARE(readFile(app.dir.file("barkod_ayarlar.ini")),
+                 QByteArray("; elle yazıldı\r\n[genel]\r\ntypex=3\r\nx=\xDE\r\n"));
         app.restart();
         QCOMPARE(app.w().typex->currentIndex(), 3);
     }
@@ -117,15 +126,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("created");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("current");
-        const QString done = QStringLiteral("\r\nİşlem başarıyla tamamlandı.\r\n\r\nOluşturulan gruba geçmek istermisiniz.");
-        QTest::newRow("created and opened") << " Yeni Grup 1 " << true << int(Messages::Yes) << "Yeni_Grup_1.db"
-                                            << QStringList{done} << "Yeni_Grup_1.db";
+        const QString done =
+            QStringLiteral("\r\nİşlem başarıyla tamamlandı.\r\n\r\nOluşturulan gruba geçmek istermisiniz.");
+        QTest::newRow("created and opened") << " Yeni Grup 1 " << true << int(Messages::Yes)
+                                            << "Yeni_Grup_1.db" << QStringList{done} << "Yeni_Grup_1.db";
         QTest::newRow("created, not opened") << "Çay/Şeker" << true << int(Messages::No) << "_ay_Şeker.db"
                                              << QStringList{done} << "Default.db";
-        QTest::newRow("existing name") << "Default" << true << 0 << "" << QStringList{kGrupTanimli} << "Default.db";
-        QTest::newRow("existing name, other case") << "DEFAULT" << true << 0 << "" << QStringList{kGrupTanimli}
-                                                   << "Default.db";
-        QTest::newRow("31 characters") << QString(31, u'a') << true << 0 << "" << QStringList{} << "Default.db";
+        QTest::newRow("existing name")
+            << "Default" << true << 0 << "" << QStringList{kGrupTanimli} << "Default.db";
+        QTest::newRow("existing name, other case")
+            << "DEFAULT" << true << 0 << "" << QStringList{kGrupTanimli} << "Default.db";
+        QTest::newRow("31 characters")
+            << QString(31, u'a') << true << 0 << "" << QStringList{} << "Default.db";
         QTest::newRow("blanks only") << "   " << true << 0 << "" << QStringList{} << "Default.db";
         QTest::newRow("cancelled") << "abc" << false << 0 << "" << QStringList{} << "Default.db";
     }
@@ -144,8 +156,9 @@ private Q_SLOTS:
         w.YeniGrupClick();
         QCOMPARE(app.modal.shownTitles, QStringList{"Yeni Grup Oluştur"});
         QCOMPARE(w.forms().input_form->lbl_info->property("rawText").toString(),
-                 QStringLiteral("Oluşturulacak grup adını giriniz. Grup adı 30 karakteri\rgeçmemelidir. Sadece harf ve "
-                                "sayı içermelidir.\r\r\nÖrnek : CDGrubu"));
+                 QStringLiteral(
+                     "Oluşturulacak grup adını giriniz. Grup adı 30 karakteri\rgeçmemelidir. Sadece harf ve "
+                     "sayı içermelidir.\r\r\nÖrnek : CDGrubu"));
         QCOMPARE(app.messages.texts(), messages);
         QStringList expected = before;
         if (!created.isEmpty()) expected << created;
@@ -198,11 +211,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("deleted");
         const QString ask = QStringLiteral("\r\nişleme devam edilsin mi?");
-        QTest::newRow("default refused") << "Default.db" << 0
-                                         << QStringList{"\r\nSeçmiş olduğunuz dosya SİLİNEMEZ. ŞUAN AKTİF."} << false;
+        QTest::newRow("default refused")
+            << "Default.db" << 0 << QStringList{"\r\nSeçmiş olduğunuz dosya SİLİNEMEZ. ŞUAN AKTİF."} << false;
         QTest::newRow("current refused")
             << "Aktif.db" << 0
-            << QStringList{"\r\nSeçmiş olduğunuz Grup Dosyası Şuan Aktif.\r\n\r\nişlem gerçekleştirilemedi."} << false;
+            << QStringList{"\r\nSeçmiş olduğunuz Grup Dosyası Şuan Aktif.\r\n\r\nişlem gerçekleştirilemedi."}
+            << false;
         QTest::newRow("answered no") << "eski.db" << int(Messages::No) << QStringList{ask} << false;
         QTest::newRow("deleted") << "eski.db" << int(Messages::Yes)
                                  << QStringList{ask, "\r\nİşlem başarıyla tamamlandı."} << true;
@@ -255,7 +269,8 @@ private Q_SLOTS:
         w.TumunuSil1Click(); // empty file: nothing, no message
         w.Sil1Click();
         QVERIFY(app.messages.shown.isEmpty());
-        for (const char* nm : {"1", "2", "3"}) app.addRecord(QLatin1String(nm));
+        for (const char* nm : {"1", "2", "3"})
+            app.addRecord(QLatin1String(nm));
 
         // Unposted changes block both.
         w.TTAB().edit();
@@ -305,7 +320,7 @@ private Q_SLOTS:
         };
         QCOMPARE(find(false, "elma"), QStringLiteral("8690002"));
         QCOMPARE(find(true, "12"), QStringLiteral("1234"));
-        QCOMPARE(find(true, "999"), QStringLiteral("1234"));  // no match: stays
+        QCOMPARE(find(true, "999"), QStringLiteral("1234"));        // no match: stays
         QCOMPARE(find(true, "869", false), QStringLiteral("1234")); // cancelled: stays
         // The window keeps the last choice and text.
         QVERIFY(w.forms().find_rec->rbNumara->isChecked());
@@ -347,7 +362,8 @@ private Q_SLOTS:
         QCOMPARE(w.TTAB().rowAt(0).ADET.value_or(0), 2.5);
 
         // Column titles and the row-height setting.
-        QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Barkod Numarası"));
+        QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Barkod Numarası"));
         QCOMPARE(model->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Menşei"));
         const int oneLine = grid->verticalHeader()->defaultSectionSize();
         w.settingsPage()->veriSatirX->setValue(3);

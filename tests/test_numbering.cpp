@@ -13,14 +13,6 @@
 #include <QProgressBar>
 #include <QtTest>
 
-namespace {
-QStringList column(RecordTable& t, Field f) {
-    QStringList out;
-    for (int r = 0; r < t.recordCount(); ++r) out << t.rowAt(r).display(f);
-    return out;
-}
-} // namespace
-
 class TestNumbering : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,26 +22,46 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("pads 1") << 1.0 << "0000" << "0001";
-        QTest::newRow("pads 10") << 10.0 << "0000" << "0010";
-        QTest::newRow("pads 100") << 100.0 << "0000" << "0100";
-        QTest::newRow("exact 1000") << 1000.0 << "0000" << "1000";
-        QTest::newRow("never cuts") << 12345.0 << "0000" << "12345";
-        QTest::newRow("negative, one section") << -2.0 << "0000" << "-0002";
-        QTest::newRow("zero") << 0.0 << "0000" << "0000";
-        QTest::newRow("hash hides a zero") << 0.0 << "#" << "";
-        QTest::newRow("grouping and decimals") << 1234.5 << "#,##0.00" << "1.234,50";
-        QTest::newRow("grouping of millions") << 1234567.0 << "#,##0" << "1.234.567";
-        QTest::newRow("optional decimals") << 1.5 << "0.##" << "1,5";
-        QTest::newRow("optional decimals none") << 2.0 << "0.##" << "2";
-        QTest::newRow("rounds half away from zero") << 2.345 << "0.00" << "2,35";
-        QTest::newRow("no integer digit") << 0.5 << "#.00" << ",50";
-        QTest::newRow("quoted literal") << 7.0 << "\"No:\"000" << "No:007";
-        QTest::newRow("literal among digits") << 1234.0 << "00-00" << "12-34";
-        QTest::newRow("negative section") << -5.0 << "0;(0)" << "(5)";
-        QTest::newRow("zero section") << 0.0 << "0;-0;'sıfır'" << "sıfır";
-        QTest::newRow("empty negative section uses the first") << -3.0 << "00;" << "-03";
-        QTest::newRow("suffix") << 12.0 << "0 'adet'" << "12 adet";
+        QTest::newRow("pads 1") << 1.0 << "0000"
+                                << "0001";
+        QTest::newRow("pads 10") << 10.0 << "0000"
+                                 << "0010";
+        QTest::newRow("pads 100") << 100.0 << "0000"
+                                  << "0100";
+        QTest::newRow("exact 1000") << 1000.0 << "0000"
+                                    << "1000";
+        QTest::newRow("never cuts") << 12345.0 << "0000"
+                                    << "12345";
+        QTest::newRow("negative, one section") << -2.0 << "0000"
+                                               << "-0002";
+        QTest::newRow("zero") << 0.0 << "0000"
+                              << "0000";
+        QTest::newRow("hash hides a zero") << 0.0 << "#"
+                                           << "";
+        QTest::newRow("grouping and decimals") << 1234.5 << "#,##0.00"
+                                               << "1.234,50";
+        QTest::newRow("grouping of millions") << 1234567.0 << "#,##0"
+                                              << "1.234.567";
+        QTest::newRow("optional decimals") << 1.5 << "0.##"
+                                           << "1,5";
+        QTest::newRow("optional decimals none") << 2.0 << "0.##"
+                                                << "2";
+        QTest::newRow("rounds half away from zero") << 2.345 << "0.00"
+                                                    << "2,35";
+        QTest::newRow("no integer digit") << 0.5 << "#.00"
+                                          << ",50";
+        QTest::newRow("quoted literal") << 7.0 << "\"No:\"000"
+                                        << "No:007";
+        QTest::newRow("literal among digits") << 1234.0 << "00-00"
+                                              << "12-34";
+        QTest::newRow("negative section") << -5.0 << "0;(0)"
+                                          << "(5)";
+        QTest::newRow("zero section") << 0.0 << "0;-0;'sıfır'"
+                                      << "sıfır";
+        QTest::newRow("empty negative section uses the first") << -3.0 << "00;"
+                                                               << "-03";
+        QTest::newRow("suffix") << 12.0 << "0 'adet'"
+                                << "12 adet";
     }
     void numericPicture() {
         QFETCH(double, value);
@@ -61,11 +73,16 @@ private Q_SLOTS:
     void ean8CheckDigits_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("code");
-        QTest::newRow("1234567") << "1234567" << "12345670";
-        QTest::newRow("0000001") << "0000001" << "00000017";
-        QTest::newRow("9999999") << "9999999" << "99999995";
-        QTest::newRow("padded") << "25121" << "00251211";
-        QTest::newRow("date run") << "504" << "00005043";
+        QTest::newRow("1234567") << "1234567"
+                                 << "12345670";
+        QTest::newRow("0000001") << "0000001"
+                                 << "00000017";
+        QTest::newRow("9999999") << "9999999"
+                                 << "99999995";
+        QTest::newRow("padded") << "25121"
+                                << "00251211";
+        QTest::newRow("date run") << "504"
+                                  << "00005043";
     }
     void ean8CheckDigits() {
         QFETCH(QString, body);
@@ -95,14 +112,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("descriptionIsNumber");
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QStringList>("descriptions");
-        QTest::newRow("plain with a common text") << 1 << 3 << false << false << QStringList{"1", "2", "3"}
-                                                  << QStringList{"T", "T", "T"};
+        QTest::newRow("plain with a common text")
+            << 1 << 3 << false << false << QStringList{"1", "2", "3"} << QStringList{"T", "T", "T"};
         QTest::newRow("picture, description is the number")
             << 8 << 12 << true << true << QStringList{"0008", "0009", "0010", "0011", "0012"}
             << QStringList{"0008", "0009", "0010", "0011", "0012"};
-        QTest::newRow("negative with picture") << -2 << 1 << true << false
-                                               << QStringList{"-0002", "-0001", "0000", "0001"}
-                                               << QStringList{"T", "T", "T", "T"};
+        QTest::newRow("negative with picture")
+            << -2 << 1 << true << false << QStringList{"-0002", "-0001", "0000", "0001"}
+            << QStringList{"T", "T", "T", "T"};
     }
     void sequentialRun() {
         QFETCH(int, start);
@@ -162,8 +179,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("warning");
         QTest::newRow("normal") << 1 << 3 << false << QStringList{"00000024", "00000031", "00000048"} << "";
         QTest::newRow("last that fits") << 9999998 << 1 << false << QStringList{"99999995"} << "";
-        QTest::newRow("overflow") << 9999999 << 1 << false << QStringList{}
-                                  << "Değer taşması. Sonuç değer \"9 999 999\" değerini geçemez ! (EAN 8 Şartı)";
+        QTest::newRow("overflow")
+            << 9999999 << 1 << false << QStringList{}
+            << "Değer taşması. Sonuç değer \"9 999 999\" değerini geçemez ! (EAN 8 Şartı)";
         QTest::newRow("fixed prefix") << 2512 << 1 << true << QStringList{"00251211"} << "";
         QTest::newRow("fixed prefix too long") << 1234567 << 1 << true << QStringList{} << "12345671";
     }
@@ -189,8 +207,11 @@ private Q_SLOTS:
             QCOMPARE(w.TTAB().currentRow(), 0);
             QCOMPARE(w.TTAB().rowAt(0).TN, QString());
         }
-        if (warning.isEmpty()) QVERIFY(app.messages.shown.isEmpty());
-        else QVERIFY2(app.messages.texts().value(0).contains(warning), qPrintable(app.messages.texts().value(0)));
+        if (warning.isEmpty())
+            QVERIFY(app.messages.shown.isEmpty());
+        else
+            QVERIFY2(app.messages.texts().value(0).contains(warning),
+                     qPrintable(app.messages.texts().value(0)));
     }
 
     void eanEntriesAreKeptOnEveryClose() {

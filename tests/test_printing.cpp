@@ -11,8 +11,8 @@
 #include "records/RecordTable.h"
 #include "support/AppFixture.h"
 
-#include <ZXing/ReadBarcode.h>
 #include <QtTest>
+#include <ZXing/ReadBarcode.h>
 #include <zint.h>
 
 namespace {
@@ -26,10 +26,10 @@ LayoutSettings testLayout(int reportType, int direction) {
     s.ColumnWidthx = 100;
     s.nesne_yonu = direction;
     const bool turned = direction != 0;
-    s.RzSpinEdit4 = 12;                // left
-    s.RzSpinEdit3 = 12;                // top
-    s.RzSpinEdit2 = turned ? 30 : 76;  // width
-    s.RzSpinEdit1 = turned ? 76 : 30;  // height
+    s.RzSpinEdit4 = 12;               // left
+    s.RzSpinEdit3 = 12;               // top
+    s.RzSpinEdit2 = turned ? 30 : 76; // width
+    s.RzSpinEdit1 = turned ? 76 : 30; // height
     return s;
 }
 
@@ -78,7 +78,9 @@ QList<int> zintBarWidths(int symbology, const QByteArray& data, bool threeToOne)
     for (int x = 0; x < s->width;) {
         const bool dark = (s->encoded_data[row][x >> 3] >> (x & 7)) & 1;
         int run = 1;
-        while (x + run < s->width && (((s->encoded_data[row][(x + run) >> 3] >> ((x + run) & 7)) & 1) == dark)) ++run;
+        while (x + run < s->width &&
+               (((s->encoded_data[row][(x + run) >> 3] >> ((x + run) & 7)) & 1) == dark))
+            ++run;
         if (dark) widths << (threeToOne && run > 1 ? 3 : run);
         x += run;
     }
@@ -130,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(g.columnWidth, 48.0);
         QCOMPARE(g.bandHeight, 29.0);
         QCOMPARE(g.barcode.rect.width(), 59.5);
-        QVERIFY(!g.descriptions[2].strikeOut); // struck through on barcode printers only
-        QCOMPARE(g.rowsPerPage(), 9);          // (297 - 12) / 29
+        QVERIFY(!g.descriptions[2].strikeOut);       // struck through on barcode printers only
+        QCOMPARE(g.rowsPerPage(), 9);                // (297 - 12) / 29
         QCOMPARE(g.labelOrigin(1), QPointF(10, 35)); // down the first column
         QCOMPARE(g.labelOrigin(9), QPointF(57.5, 6));
         s.orientationx = 1;
@@ -144,10 +146,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("traversal");
         QTest::addColumn<QList<QPointF>>("origins");
         // Three columns of 70 mm on 210 mm, three rows of 30 mm on a 90 mm page.
-        QTest::newRow("top to bottom") << 0
-                                       << QList<QPointF>{{0, 0}, {0, 30}, {0, 60}, {70, 0}, {70, 30}, {70, 60}, {140, 0}};
-        QTest::newRow("left to right") << 1
-                                       << QList<QPointF>{{0, 0}, {70, 0}, {140, 0}, {0, 30}, {70, 30}, {140, 30}, {0, 60}};
+        QTest::newRow("top to bottom")
+            << 0 << QList<QPointF>{{0, 0}, {0, 30}, {0, 60}, {70, 0}, {70, 30}, {70, 60}, {140, 0}};
+        QTest::newRow("left to right")
+            << 1 << QList<QPointF>{{0, 0}, {70, 0}, {140, 0}, {0, 30}, {70, 30}, {140, 30}, {0, 60}};
     }
     void traversalOnThreeColumns() {
         QFETCH(int, traversal);
@@ -160,7 +162,8 @@ private Q_SLOTS:
         s.rColumnTraversal = traversal;
         LabelGeometry g = LabelGeometry::compute(s);
         g.paper = QSizeF(210, 90);
-        for (int i = 0; i < origins.size(); ++i) QCOMPARE(g.labelOrigin(i), origins[i]);
+        for (int i = 0; i < origins.size(); ++i)
+            QCOMPARE(g.labelOrigin(i), origins[i]);
     }
 
     void extraTextAndBarWidth() {
@@ -214,7 +217,8 @@ private Q_SLOTS:
         QCOMPARE(PrintRun::lineBreaks("A+++B+++"), QStringLiteral("A\r\nB\r\n"));
         const std::pair<std::optional<double>, int> cases[] = {
             {3.0, 3}, {2.5, 2}, {3.5, 4}, {0.0, 0}, {-1.0, 0}, {std::nullopt, 0}, {0.5, 0}, {1.5, 2}};
-        for (const auto& [q, n] : cases) QCOMPARE(PrintRun::labelCount(q), n);
+        for (const auto& [q, n] : cases)
+            QCOMPARE(PrintRun::labelCount(q), n);
     }
 
     void rowsByModeAndOrigin() {
@@ -234,11 +238,13 @@ private Q_SLOTS:
         };
         auto numbers = [](const std::vector<LabelRow>& rows) {
             QStringList n;
-            for (const auto& r : rows) n << r.NM + (r.YULogo.isEmpty() ? "" : "Y") + (r.LOGO.isEmpty() ? "" : "L");
+            for (const auto& r : rows)
+                n << r.NM + (r.YULogo.isEmpty() ? "" : "Y") + (r.LOGO.isEmpty() ? "" : "L");
             return n;
         };
         // Origin control on: only "TR" and "052" get the domestic logo.
-        std::vector<LabelRow> rows = PrintRun::buildRows(t, PrintRun::AllPreview, logo, domestic, true, false);
+        std::vector<LabelRow> rows =
+            PrintRun::buildRows(t, PrintRun::AllPreview, logo, domestic, true, false);
         QCOMPARE(numbers(rows), (QStringList{"1YL", "1YL", "3L"}));
         QCOMPARE(rows[0].TN, QStringLiteral("a\r\nb"));
         QVERIFY(t.atEnd());
@@ -249,7 +255,8 @@ private Q_SLOTS:
                  (QStringList{"1", "1", "3"}));
         // The active record only; from the active record on.
         t.moveTo(1);
-        QVERIFY(PrintRun::buildRows(t, PrintRun::ActivePrint, {}, domestic, false, false).empty()); // quantity 0
+        QVERIFY(
+            PrintRun::buildRows(t, PrintRun::ActivePrint, {}, domestic, false, false).empty()); // quantity 0
         t.moveTo(2);
         QCOMPARE(numbers(PrintRun::buildRows(t, PrintRun::FromActivePreview, {}, domestic, false, false)),
                  QStringList{"3"});
@@ -297,7 +304,8 @@ private Q_SLOTS:
         const auto runs = darkRuns(page, y);
         const QList<int> expected = zintBarWidths(BARCODE_MSI_PLESSEY, "1234", true);
         QCOMPARE(runs.size(), expected.size());
-        for (int i = 0; i < runs.size(); ++i) QCOMPARE(runs[i].second, expected[i] * 3); // 0.254 mm = 3 dots
+        for (int i = 0; i < runs.size(); ++i)
+            QCOMPARE(runs[i].second, expected[i] * 3);                  // 0.254 mm = 3 dots
         QCOMPARE(runs.first().first, int(std::round(12 * 300 / 25.4))); // left-aligned in the box
     }
 
@@ -315,12 +323,14 @@ private Q_SLOTS:
     }
 
     void aRefusedNumberShowsAnErrorMark() {
-        const LabelRenderer r(singleLabel(testLayout(0, 0), Barcode::Ean13, "4006381333932")); // wrong check digit
+        const LabelRenderer r(
+            singleLabel(testLayout(0, 0), Barcode::Ean13, "4006381333932")); // wrong check digit
         const QImage page = r.pageImage(0, 300);
         QCOMPARE(decode(page, ZXing::BarcodeFormat::EAN13), QString());
         bool red = false;
         for (int x = 0; x < page.width() && !red; x += 2)
-            for (int y = 0; y < page.height() && !red; y += 2) red = page.pixelColor(x, y).red() > 200 && page.pixelColor(x, y).green() < 80;
+            for (int y = 0; y < page.height() && !red; y += 2)
+                red = page.pixelColor(x, y).red() > 200 && page.pixelColor(x, y).green() < 80;
         QVERIFY(red);
         QCOMPARE(singleLabel(testLayout(0, 0), Barcode::Ean13, "4006381333932").barcodeFailures().size(), 1);
         QVERIFY(!Barcode::encode(Barcode::UpcE, "9123456").ok()); // number system 9 would be changed silently
@@ -331,7 +341,7 @@ private Q_SLOTS:
         TempProgramFolder dir;
         LayoutSettings s = testLayout(1, 0); // 2 columns
         s.pgtp = 9;
-        s.etiket_yukseklik = 30;             // 9 rows of 29 mm on A4
+        s.etiket_yukseklik = 30; // 9 rows of 29 mm on A4
         PrintJob job = singleLabel(s, 0, "1");
         job.rows.assign(41, job.rows.front());
         const LabelRenderer r(std::move(job));
@@ -350,15 +360,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("outputs");
         QTest::newRow("separator type") << 7 << 0 << true << "RAPOR TÜRÜ GEÇERSİZ" << 0;
-        QTest::newRow("no template") << 8 << 0 << false
-                                     << "\r\nRapor dosyası bulunamadı.\r\n\r\nLütfen programı kapatın ve Programın "
-                                        "Kurulumunu çalıştırın."
-                                     << 0;
-        QTest::newRow("content check on sheets")
-            << 0 << 2 << true
-            << "Aktif satırdaki Barkod Numarası Seçmiş olduğunuz baskı türüne uygun değil.\r\nGerekli değişiklikleri "
-               "yapınız.\r\rEAN_13   0..9  Min 12 Mak 13 karakter "
+        QTest::newRow("no template")
+            << 8 << 0 << false
+            << "\r\nRapor dosyası bulunamadı.\r\n\r\nLütfen programı kapatın ve Programın "
+               "Kurulumunu çalıştırın."
             << 0;
+        QTest::newRow("content check on sheets") << 0 << 2 << true
+                                                 << "Aktif satırdaki Barkod Numarası Seçmiş olduğunuz baskı "
+                                                    "türüne uygun değil.\r\nGerekli değişiklikleri "
+                                                    "yapınız.\r\rEAN_13   0..9  Min 12 Mak 13 karakter "
+                                                 << 0;
         QTest::newRow("no check on barcode printers") << 8 << 2 << true << "" << 1;
     }
     void printRunChecks() {

@@ -26,11 +26,6 @@ void appendRecord(RecordTable& t, const QString& nm, const QString& tn = {}) {
     t.post();
 }
 
-QStringList column(RecordTable& t, Field f) {
-    QStringList out;
-    for (int r = 0; r < t.recordCount(); ++r) out << t.rowAt(r).display(f);
-    return out;
-}
 } // namespace
 
 class TestRecords : public QObject {
@@ -39,9 +34,10 @@ private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
 
     void createStatementIsExact() {
-        QCOMPARE(RecordTable::createStatement(QStringLiteral("Default.db")),
-                 QStringLiteral("CREATE TABLE \"Default.db\" (NM VARCHAR(90), TN VARCHAR(90), TN2 VARCHAR(240), "
-                                "TN3 VARCHAR(100), TN4 VARCHAR(100), ADET NUMERIC, MENSEI VARCHAR(40));"));
+        QCOMPARE(
+            RecordTable::createStatement(QStringLiteral("Default.db")),
+            QStringLiteral("CREATE TABLE \"Default.db\" (NM VARCHAR(90), TN VARCHAR(90), TN2 VARCHAR(240), "
+                           "TN3 VARCHAR(100), TN4 VARCHAR(100), ADET NUMERIC, MENSEI VARCHAR(40));"));
     }
 
     void dataFileHoldsOneTableNamedAfterIt() {
@@ -52,7 +48,8 @@ private Q_SLOTS:
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st, nullptr);
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QStringLiteral("050324.db"));
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                 QStringLiteral("050324.db"));
         QCOMPARE(sqlite3_step(st), SQLITE_DONE);
         sqlite3_finalize(st);
         sqlite3_close(db);
@@ -61,16 +58,22 @@ private Q_SLOTS:
     void groupNames_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("fileName"); // empty: the command ends silently
-        QTest::newRow("blanks around, blank inside") << " Yeni Grup 1 " << "Yeni_Grup_1.db";
-        QTest::newRow("Ç and / replaced, Ş kept") << "Çay/Şeker" << "_ay_Şeker.db";
-        QTest::newRow("ü replaced, ğ ş kept") << "ğüneş" << "ğ_neş.db";
-        QTest::newRow("reserved characters") << "a\"*:<>?\\|b" << "a________b.db";
-        QTest::newRow("extension typed too") << "abc.db" << "abc.db.db";
+        QTest::newRow("blanks around, blank inside") << " Yeni Grup 1 "
+                                                     << "Yeni_Grup_1.db";
+        QTest::newRow("Ç and / replaced, Ş kept") << "Çay/Şeker"
+                                                  << "_ay_Şeker.db";
+        QTest::newRow("ü replaced, ğ ş kept") << "ğüneş"
+                                              << "ğ_neş.db";
+        QTest::newRow("reserved characters") << "a\"*:<>?\\|b"
+                                             << "a________b.db";
+        QTest::newRow("extension typed too") << "abc.db"
+                                             << "abc.db.db";
         QTest::newRow("30 characters accepted") << QString(30, u'x') << QString(30, u'x') + ".db";
         QTest::newRow("31 characters refused") << QString(31, u'x') << "";
-        QTest::newRow("only blanks refused") << "   \t " << "";
-        QTest::newRow("Latin-1 look-alikes of Turkish letters") << QString::fromUtf8("\u00D0\u00DD\u00F0\u00FDİı")
-                                                                << "____İı.db";
+        QTest::newRow("only blanks refused") << "   \t "
+                                             << "";
+        QTest::newRow("Latin-1 look-alikes of Turkish letters")
+            << QString::fromUtf8("\u00D0\u00DD\u00F0\u00FDİı") << "____İı.db";
     }
     void groupNames() {
         QFETCH(QString, typed);
@@ -146,7 +149,8 @@ private Q_SLOTS:
         t.open(makeFile(dir));
         QVERIFY(t.atEnd());
         QCOMPARE(t.currentRow(), -1);
-        for (const char* nm : {"1", "2", "3", "4"}) appendRecord(t, QLatin1String(nm));
+        for (const char* nm : {"1", "2", "3", "4"})
+            appendRecord(t, QLatin1String(nm));
         QCOMPARE(posts.count(), 4);
         QCOMPARE(column(t, Field::NM), (QStringList{"1", "2", "3", "4"}));
 
@@ -233,7 +237,8 @@ private Q_SLOTS:
         TempProgramFolder dir;
         RecordTable t;
         t.open(makeFile(dir));
-        for (int i = 0; i < 10; ++i) appendRecord(t, QString::number(i));
+        for (int i = 0; i < 10; ++i)
+            appendRecord(t, QString::number(i));
         t.removeAll();
         QCOMPARE(t.recordCount(), 0);
         QVERIFY(t.atEnd());
@@ -245,12 +250,18 @@ private Q_SLOTS:
     void badFilesAreRefusedAndTheOpenFileStays_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("garbage bytes") << "garbage" << "geçerli bir veri dosyası değil";
-        QTest::newRow("another schema") << "schema" << "NM alanı yok";
-        QTest::newRow("two tables") << "twotables" << "2 tablo";
-        QTest::newRow("read-only") << "readonly" << "salt okunur";
-        QTest::newRow("locked by another program") << "locked" << "kilitli";
-        QTest::newRow("missing") << "missing" << "Dosya bulunamadı";
+        QTest::newRow("garbage bytes") << "garbage"
+                                       << "geçerli bir veri dosyası değil";
+        QTest::newRow("another schema") << "schema"
+                                        << "NM alanı yok";
+        QTest::newRow("two tables") << "twotables"
+                                    << "2 tablo";
+        QTest::newRow("read-only") << "readonly"
+                                   << "salt okunur";
+        QTest::newRow("locked by another program") << "locked"
+                                                   << "kilitli";
+        QTest::newRow("missing") << "missing"
+                                 << "Dosya bulunamadı";
     }
     void badFilesAreRefusedAndTheOpenFileStays() {
         QFETCH(QString, kind);
@@ -266,8 +277,9 @@ private Q_SLOTS:
         } else if (kind == "schema" || kind == "twotables") {
             sqlite3_open(bad.toUtf8().constData(), &other);
             sqlite3_exec(other, "CREATE TABLE x (a TEXT)", nullptr, nullptr, nullptr);
-            if (kind == "twotables") sqlite3_exec(other, RecordTable::createStatement("y").toUtf8().constData(),
-                                                  nullptr, nullptr, nullptr);
+            if (kind == "twotables")
+                sqlite3_exec(other, RecordTable::createStatement("y").toUtf8().constData(), nullptr, nullptr,
+                             nullptr);
             sqlite3_close(other);
             other = nullptr;
         } else if (kind == "readonly") {
@@ -305,7 +317,8 @@ private Q_SLOTS:
         t.open(makeFile(dir));
         try {
             RecordTable::Batch batch(t);
-            for (int i = 0; i < 10; ++i) appendRecord(t, QString::number(i));
+            for (int i = 0; i < 10; ++i)
+                appendRecord(t, QString::number(i));
             QFAIL("the seventh post should fail");
         } catch (const AppError&) {
         }
@@ -323,7 +336,8 @@ private Q_SLOTS:
         QVERIFY(helper.waitForStarted());
         long committed = 0;
         while (committed < 20000 && helper.waitForReadyRead(10000))
-            while (helper.canReadLine()) committed = helper.readLine().trimmed().toLong();
+            while (helper.canReadLine())
+                committed = helper.readLine().trimmed().toLong();
         QVERIFY(committed >= 20000);
         helper.kill();
         helper.waitForFinished();

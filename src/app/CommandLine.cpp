@@ -21,8 +21,10 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             value(&w);
             bool ok = false;
             const int s = w.toInt(&ok);
-            if (ok && s >= 0) c.waitSeconds = s;
-            else if (c.error.isEmpty()) c.error = QStringLiteral("--wait için geçersiz değer: %1").arg(w);
+            if (ok && s >= 0)
+                c.waitSeconds = s;
+            else if (c.error.isEmpty())
+                c.error = QStringLiteral("--wait için geçersiz değer: %1").arg(w);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             c.help = true;
         } else {

@@ -13,7 +13,8 @@
 
 int main(int argc, char* argv[]) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine cl = CommandLine::parse(arguments);
     if (cl.help) {
         std::fputs(CommandLine::usage().toLocal8Bit().constData(), stdout);

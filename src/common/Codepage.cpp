@@ -9,10 +9,10 @@ namespace Codepage {
 namespace {
 
 // 0x80..0x9F; undefined positions keep their C1 control code so they round-trip.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x008E, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178};
+constexpr std::array<char16_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x008E, 0x008F,
+                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178};
 
 struct Table {
     std::array<char16_t, 256> toUnicode{};
@@ -23,13 +23,26 @@ struct Table {
             char16_t u = char16_t(b);
             if (b >= 0x80 && b < 0xA0) u = kHigh[b - 0x80];
             switch (b) {
-            case 0xD0: u = 0x011E; break; // Ğ
-            case 0xDD: u = 0x0130; break; // İ
-            case 0xDE: u = 0x015E; break; // Ş
-            case 0xF0: u = 0x011F; break; // ğ
-            case 0xFD: u = 0x0131; break; // ı
-            case 0xFE: u = 0x015F; break; // ş
-            default: break;
+            case 0xD0:
+                u = 0x011E;
+                break; // Ğ
+            case 0xDD:
+                u = 0x0130;
+                break; // İ
+            case 0xDE:
+                u = 0x015E;
+                break; // Ş
+            case 0xF0:
+                u = 0x011F;
+                break; // ğ
+            case 0xFD:
+                u = 0x0131;
+                break; // ı
+            case 0xFE:
+                u = 0x015F;
+                break; // ş
+            default:
+                break;
             }
             toUnicode[b] = u;
             fromUnicode.emplace(u, static_cast<unsigned char>(b));
@@ -49,7 +62,8 @@ QString decode1254(const QByteArray& bytes) {
     const auto& t = table();
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) d[i] = QChar(t.toUnicode[static_cast<unsigned char>(bytes[i])]);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        d[i] = QChar(t.toUnicode[static_cast<unsigned char>(bytes[i])]);
     return out;
 }
 

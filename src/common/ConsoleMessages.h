@@ -7,7 +7,8 @@
 // remembered so the run can end with a non-zero status.
 class ConsoleMessages : public Messages {
 public:
-    Button show(Kind kind, const QString& caption, const QString& text, int buttons, Button defaultButton) override;
+    Button show(Kind kind, const QString& caption, const QString& text, int buttons,
+                Button defaultButton) override;
     bool failed() const { return !m_firstFailure.isNull(); }
     QString firstFailure() const { return m_firstFailure; }
     static QString oneLine(const QString& text);

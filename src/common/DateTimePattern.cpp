@@ -3,7 +3,9 @@
 namespace DateTimePattern {
 
 namespace {
-QString two(int v) { return QString::number(v).rightJustified(2, u'0'); }
+QString two(int v) {
+    return QString::number(v).rightJustified(2, u'0');
+}
 bool at(const QString& p, qsizetype i, const char* token) {
     return p.mid(i, qsizetype(qstrlen(token))).compare(QLatin1String(token), Qt::CaseInsensitive) == 0;
 }

@@ -32,7 +32,9 @@ bool keyOf(const QString& line, QString* key, QString* value) {
     return true;
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // [begin, end) line range of a section's body; begin == -1 when absent.
 std::pair<qsizetype, qsizetype> sectionRange(const QStringList& lines, const QString& section) {
@@ -50,7 +52,9 @@ std::pair<qsizetype, qsizetype> sectionRange(const QStringList& lines, const QSt
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-bool IniFile::exists() const { return QFileInfo::exists(m_path); }
+bool IniFile::exists() const {
+    return QFileInfo::exists(m_path);
+}
 
 IniFile::Content IniFile::load() const {
     Content c;
@@ -144,7 +148,8 @@ void IniFile::writeValues(const QString& section, const QList<QPair<QString, QSt
             }
         if (replaced) continue;
         qsizetype at = e; // after the section's last non-blank line
-        while (at > b && TextRules::trimControl(c.lines[at - 1]).isEmpty()) --at;
+        while (at > b && TextRules::trimControl(c.lines[at - 1]).isEmpty())
+            --at;
         c.lines.insert(at, line);
     }
     save(c);
@@ -166,6 +171,7 @@ void IniFile::removeKey(const QString& section, const QString& key) {
 void IniFile::replaceWithSection(const QString& section, const QList<QPair<QString, QString>>& values) {
     Content c;
     c.lines.append(u'[' + section + u']');
-    for (const auto& [key, value] : values) c.lines.append(key + u'=' + value);
+    for (const auto& [key, value] : values)
+        c.lines.append(key + u'=' + value);
     save(c);
 }

@@ -7,11 +7,16 @@
 
 QString Messages::defaultCaption(Kind kind) {
     switch (kind) {
-    case Kind::Error: return QStringLiteral("Hata");
-    case Kind::Warning: return QStringLiteral("Dikkat");
-    case Kind::Information: return QStringLiteral("Bilgi");
-    case Kind::Confirmation: return QStringLiteral("Onay");
-    case Kind::Plain: break;
+    case Kind::Error:
+        return QStringLiteral("Hata");
+    case Kind::Warning:
+        return QStringLiteral("Dikkat");
+    case Kind::Information:
+        return QStringLiteral("Bilgi");
+    case Kind::Confirmation:
+        return QStringLiteral("Onay");
+    case Kind::Plain:
+        break;
     }
     return QStringLiteral("Velkora Basım");
 }

@@ -7,15 +7,18 @@ namespace TextRules {
 
 QString trimControl(const QString& s) {
     qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32) ++b;
-    while (e > b && s[e - 1].unicode() <= 32) --e;
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
     return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
 }
 
 std::optional<int> parseInteger(const QString& s) {
     qsizetype i = 0;
     const qsizetype n = s.size();
-    while (i < n && s[i] == u' ') ++i;
+    while (i < n && s[i] == u' ')
+        ++i;
     bool negative = false;
     if (i < n && (s[i] == u'+' || s[i] == u'-')) {
         negative = s[i] == u'-';
@@ -43,7 +46,8 @@ std::optional<int> parseInteger(const QString& s) {
     if (base == 16 && value > std::numeric_limits<int>::max()) // hex may name the full 32 bits
         value -= (1LL << 32);
     if (negative) value = -value;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
     return static_cast<int>(value);
 }
 
@@ -74,7 +78,8 @@ std::optional<double> parseDecimal(const QString& s, const QLocale& locale) {
     const qsizetype n = t.size();
     auto digits = [&] {
         const qsizetype from = i;
-        while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
         return i - from;
     };
     if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;

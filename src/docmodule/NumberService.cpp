@@ -49,7 +49,8 @@ QString NumberService::get(const QString& count) const {
     if (!reply->isFinished()) loop.exec();
 
     if (timedOut)
-        throw fail(QStringLiteral("Sunucu %1 saniye içinde cevap vermedi (zaman aşımı).").arg(m_timeoutMs / 1000.0));
+        throw fail(
+            QStringLiteral("Sunucu %1 saniye içinde cevap vermedi (zaman aşımı).").arg(m_timeoutMs / 1000.0));
     if (tooLarge) throw fail(QStringLiteral("Sunucunun cevabı çok büyük; numara listesi beklenirdi."));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
@@ -60,7 +61,8 @@ QString NumberService::get(const QString& count) const {
         throw fail(reply->errorString());
     }
     const QByteArray body = reply->readAll();
-    if (body.size() > kMaxAnswerBytes) throw fail(QStringLiteral("Sunucunun cevabı çok büyük; numara listesi beklenirdi."));
+    if (body.size() > kMaxAnswerBytes)
+        throw fail(QStringLiteral("Sunucunun cevabı çok büyük; numara listesi beklenirdi."));
     // Numbers are text: NUL and other control bytes mean something else answered.
     for (char c : body) {
         const auto u = static_cast<unsigned char>(c);
@@ -71,12 +73,14 @@ QString NumberService::get(const QString& count) const {
 }
 
 QStringList NumberService::normalise(const QString& body) {
-    return Codepage::splitLines(TextRules::trimControl(Codepage::splitLines(body).join(QStringLiteral("\r\n"))));
+    return Codepage::splitLines(
+        TextRules::trimControl(Codepage::splitLines(body).join(QStringLiteral("\r\n"))));
 }
 
 QString NumberService::joined(const QStringList& lines) {
     QString out;
-    for (const QString& l : lines) out += l + QStringLiteral("\r\n");
+    for (const QString& l : lines)
+        out += l + QStringLiteral("\r\n");
     return out;
 }
 

@@ -33,7 +33,8 @@ std::optional<QVariantList> parseOrderStates(const QString& setting) {
     qsizetype i = 0;
     const qsizetype n = s.size();
     auto skipBlanks = [&] {
-        while (i < n && s[i].isSpace()) ++i;
+        while (i < n && s[i].isSpace())
+            ++i;
     };
     skipBlanks();
     if (i == n) return values; // empty: every order
@@ -62,15 +63,18 @@ std::optional<QVariantList> parseOrderStates(const QString& setting) {
         } else {
             const qsizetype start = i;
             if (i < n && (s[i] == u'-' || s[i] == u'+')) ++i;
-            while (i < n && s[i].isDigit() && s[i].unicode() < 128) ++i;
+            while (i < n && s[i].isDigit() && s[i].unicode() < 128)
+                ++i;
             if (i < n && s[i] == u'.') {
                 ++i;
-                while (i < n && s[i].isDigit() && s[i].unicode() < 128) ++i;
+                while (i < n && s[i].isDigit() && s[i].unicode() < 128)
+                    ++i;
             }
             const QString number = s.mid(start, i - start);
             bool ok = false;
             const qlonglong whole = number.toLongLong(&ok);
-            if (ok) values << whole;
+            if (ok)
+                values << whole;
             else {
                 const double d = number.toDouble(&ok);
                 if (!ok) return std::nullopt;
@@ -88,18 +92,22 @@ QString orderQuery(int stateCount) {
     QString condition = QStringLiteral("WHERE 1 = 1");
     if (stateCount > 0) {
         QStringList params;
-        for (int k = 1; k <= stateCount; ++k) params << QStringLiteral(":S%1").arg(k);
+        for (int k = 1; k <= stateCount; ++k)
+            params << QStringLiteral(":S%1").arg(k);
         condition = QStringLiteral("WHERE SIPARIS_DRM IN (") + params.join(QStringLiteral(", ")) + u')';
     }
-    return QStringList{QStringLiteral("select CARKOD, CARUNVAN, KAYIT_TARIHI, SIPFISEVRAKNO1, GENEL_TOP from websis_siparis"),
-                       condition, QStringLiteral("ORDER BY CARUNVAN")}
+    return QStringList{
+        QStringLiteral(
+            "select CARKOD, CARUNVAN, KAYIT_TARIHI, SIPFISEVRAKNO1, GENEL_TOP from websis_siparis"),
+        condition, QStringLiteral("ORDER BY CARUNVAN")}
         .join(QStringLiteral("\r\n"));
 }
 
 std::vector<AccountRow> loadOrders(ErpConnection& c, const QVariantList& states) {
     QSqlQuery q = c.query();
     ErpConnection::prepare(q, orderQuery(int(states.size())));
-    for (int k = 0; k < states.size(); ++k) q.bindValue(QStringLiteral(":S%1").arg(k + 1), states[k]);
+    for (int k = 0; k < states.size(); ++k)
+        q.bindValue(QStringLiteral(":S%1").arg(k + 1), states[k]);
     ErpConnection::exec(q, QString());
     std::vector<AccountRow> rows;
     while (q.next()) {
@@ -116,8 +124,8 @@ std::vector<AccountRow> loadOrders(ErpConnection& c, const QVariantList& states)
 }
 
 QStringList templatePlaceholders() {
-    return {"%SIRANO", "%CARUNVAN", "%ADRES1", "%ADRES2", "%ADRES3", "%POSTAKODU", "%ILCESI", "%ILI",
-            "%TELEFON1", "%TELEFON2", "%TELEFON3"};
+    return {"%SIRANO", "%CARUNVAN", "%ADRES1",   "%ADRES2",   "%ADRES3",  "%POSTAKODU",
+            "%ILCESI", "%ILI",      "%TELEFON1", "%TELEFON2", "%TELEFON3"};
 }
 
 QString fill(const QString& templ, const QString& title, const Address& a) {
@@ -145,9 +153,10 @@ AddressLookup::AddressLookup(ErpConnection& c) : m_c(c) {}
 AddressLookup::~AddressLookup() = default;
 
 QString AddressLookup::sql() {
-    return QStringLiteral("select ADRADRES1, ADRADRES2, ADRADRES3, ADRPOSTAKOD, ADRULKE, ADRIL, ADRILCE, ADRTEL1, "
-                          "ADRTEL2, ADRTEL3 from ADRESLER\r\n"
-                          "where ADRKOD1 = :CARKOD AND ADRMODUL=2 AND ADRITEMNO = :ITEM");
+    return QStringLiteral(
+        "select ADRADRES1, ADRADRES2, ADRADRES3, ADRPOSTAKOD, ADRULKE, ADRIL, ADRILCE, ADRTEL1, "
+        "ADRTEL2, ADRTEL3 from ADRESLER\r\n"
+        "where ADRKOD1 = :CARKOD AND ADRMODUL=2 AND ADRITEMNO = :ITEM");
 }
 
 std::optional<Address> AddressLookup::find(const QString& account, int item) {

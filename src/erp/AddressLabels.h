@@ -15,7 +15,7 @@ class QSqlQuery;
 // account (or order) with a number of copies.
 struct AccountRow {
     QString code, title;
-    QString orderNo;   // orders only
+    QString orderNo; // orders only
     QDateTime orderDate;
     double orderTotal = 0;
     int copies = 0;

@@ -23,14 +23,14 @@ ErpConnection::~ErpConnection() {
 
 void ErpConnection::open(const ErpSettings& settings, const QString& password) {
     close();
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                     : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    if (!db.isValid())
-        throw AppError(QStringLiteral("\r\nSQL Server istemcisi (ODBC) yüklenemedi."));
+    QSqlDatabase db = QSqlDatabase::contains(m_name)
+                          ? QSqlDatabase::database(m_name, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+    if (!db.isValid()) throw AppError(QStringLiteral("\r\nSQL Server istemcisi (ODBC) yüklenemedi."));
     db.setDatabaseName(settings.connectionString(password));
     // A silent server would otherwise block the window for good.
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
-                             .arg(kLoginTimeoutSeconds));
+    db.setConnectOptions(
+        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(kLoginTimeoutSeconds));
     if (!db.open()) {
         const QString message = clientMessage(db.lastError());
         db.setDatabaseName(QString()); // the connection string holds the password
@@ -56,12 +56,16 @@ QSqlQuery ErpConnection::query() const {
 }
 
 void ErpConnection::prepare(QSqlQuery& q, const QString& sql) {
-    if (!q.prepare(sql)) throw AppError(QStringLiteral("\r\nSQL sorgusu hazırlanamadı.\r\n\r\n") + clientMessage(q.lastError()));
+    if (!q.prepare(sql))
+        throw AppError(QStringLiteral("\r\nSQL sorgusu hazırlanamadı.\r\n\r\n") +
+                       clientMessage(q.lastError()));
 }
 
 void ErpConnection::exec(QSqlQuery& q, const QString& what) {
     const bool ok = what.isNull() ? q.exec() : q.exec(what);
-    if (!ok) throw AppError(QStringLiteral("\r\nSQL sorgusu çalıştırılamadı.\r\n\r\n") + clientMessage(q.lastError()));
+    if (!ok)
+        throw AppError(QStringLiteral("\r\nSQL sorgusu çalıştırılamadı.\r\n\r\n") +
+                       clientMessage(q.lastError()));
 }
 
 QString ErpConnection::literal(const QString& s) {

@@ -10,8 +10,7 @@ namespace {
 const QString kService = QStringLiteral("Velkora Etiket");
 
 // QtKeychain answers asynchronously; the ERP windows need the password now.
-template <class Job>
-bool runJob(Job& job) {
+template <class Job> bool runJob(Job& job) {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     QEventLoop loop;
@@ -45,9 +44,12 @@ public:
 
 } // namespace
 
-std::unique_ptr<CredentialStore> CredentialStore::system() { return std::make_unique<KeychainStore>(); }
+std::unique_ptr<CredentialStore> CredentialStore::system() {
+    return std::make_unique<KeychainStore>();
+}
 
-ErpPasswords::ErpPasswords(std::unique_ptr<CredentialStore> store) : m_owned(std::move(store)), m_store(m_owned.get()) {}
+ErpPasswords::ErpPasswords(std::unique_ptr<CredentialStore> store)
+    : m_owned(std::move(store)), m_store(m_owned.get()) {}
 
 std::optional<QString> ErpPasswords::find(const QString& key) {
     if (auto it = m_session.constFind(key); it != m_session.constEnd()) return *it;

@@ -10,7 +10,8 @@ const QString kSec = QString::fromLatin1(ErpSettings::kSection);
 QString braced(const QString& v) {
     static const QString special = QStringLiteral(";{}=");
     bool needs = !v.isEmpty() && (v.front().isSpace() || v.back().isSpace());
-    for (QChar c : v) needs = needs || special.contains(c);
+    for (QChar c : v)
+        needs = needs || special.contains(c);
     if (!needs) return v;
     QString b = v;
     b.replace(u'}', QLatin1String("}}"));
@@ -37,11 +38,14 @@ ErpSettings ErpSettings::read(const IniFile& ini) {
 }
 
 void ErpSettings::write(IniFile& ini) const {
-    ini.writeValues(kSec, {{QStringLiteral("server"), server}, {QStringLiteral("db"), db}, {QStringLiteral("usr"), usr}});
+    ini.writeValues(
+        kSec, {{QStringLiteral("server"), server}, {QStringLiteral("db"), db}, {QStringLiteral("usr"), usr}});
     ini.removeKey(kSec, QStringLiteral("pass"));
 }
 
-QString ErpSettings::credentialKey() const { return QStringLiteral("sql/%1/%2/%3").arg(server, db, usr); }
+QString ErpSettings::credentialKey() const {
+    return QStringLiteral("sql/%1/%2/%3").arg(server, db, usr);
+}
 
 QString ErpSettings::connectionString(const QString& password) const {
     QString host = server.trimmed();
@@ -51,7 +55,8 @@ QString ErpSettings::connectionString(const QString& password) const {
         host = host.left(comma).trimmed();
     }
     const bool freetds = driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive);
-    QString s = QStringLiteral("DRIVER={%1};SERVER=%2;").arg(driver, freetds || port.isEmpty() ? braced(host) : braced(host + u',' + port));
+    QString s = QStringLiteral("DRIVER={%1};SERVER=%2;")
+                    .arg(driver, freetds || port.isEmpty() ? braced(host) : braced(host + u',' + port));
     if (freetds && !port.isEmpty()) s += QStringLiteral("PORT=%1;").arg(port);
     s += QStringLiteral("DATABASE=%1;UID=%2;PWD=%3;").arg(braced(db), braced(usr), braced(password));
     if (freetds) s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");

@@ -10,10 +10,10 @@ class IniFile;
 struct ErpSettings {
     static constexpr const char* kSection = "sql";
 
-    QString server;   // "host", "host,port" or "host\instance"
+    QString server; // "host", "host,port" or "host\instance"
     QString db;
     QString usr;
-    QString driver;   // the ODBC driver's name
+    QString driver;     // the ODBC driver's name
     QString legacyPass; // "pass" found in clear in the file
 
     static QString defaultDriver();

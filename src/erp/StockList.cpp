@@ -12,7 +12,8 @@ namespace StockList {
 
 QString filterLine(const QString& t, int position) {
     QString f = QStringLiteral("WHERE 1 = 1");
-    if (position >= 1 && position <= 5) f += QStringLiteral(" AND (STKBARKOD.STKBARITEMNO = %1)").arg(position);
+    if (position >= 1 && position <= 5)
+        f += QStringLiteral(" AND (STKBARKOD.STKBARITEMNO = %1)").arg(position);
     if (!t.isEmpty()) {
         if (const qsizetype q = t.indexOf(u'?'); q >= 0) {
             f += QStringLiteral(" AND (STKKART.STKKOD BETWEEN %1 AND %2)")
@@ -27,19 +28,22 @@ QString filterLine(const QString& t, int position) {
 
 QString orderLine(int order) {
     switch (order) {
-    case ByName: return QStringLiteral("ORDER BY STKKART.STKCINSI");
-    case ByOrigin: return QStringLiteral("ORDER BY STKKART.STKDISMENSEI");
-    default: return QStringLiteral("ORDER BY STKKART.STKKOD");
+    case ByName:
+        return QStringLiteral("ORDER BY STKKART.STKCINSI");
+    case ByOrigin:
+        return QStringLiteral("ORDER BY STKKART.STKDISMENSEI");
+    default:
+        return QStringLiteral("ORDER BY STKKART.STKKOD");
     }
 }
 
 QString queryText(const QString& search, int position, int order) {
     return QStringList{
-        QStringLiteral("SELECT STKKART.STKKOD, STKKART.STKCINSI, STKBARKOD.STKBARKOD, STKBARKOD.STKBARITEMNO, "
-                       "STKKART.STKBIRIM, STKKART.STKBIRIM2, STKKART.STKDISMENSEI"),
+        QStringLiteral(
+            "SELECT STKKART.STKKOD, STKKART.STKCINSI, STKBARKOD.STKBARKOD, STKBARKOD.STKBARITEMNO, "
+            "STKKART.STKBIRIM, STKKART.STKBIRIM2, STKKART.STKDISMENSEI"),
         QStringLiteral("FROM STKKART INNER JOIN"),
-        QStringLiteral(" STKBARKOD ON STKKART.STKKOD = STKBARKOD.STKBARSTKKOD"),
-        filterLine(search, position),
+        QStringLiteral(" STKBARKOD ON STKKART.STKKOD = STKBARKOD.STKBARSTKKOD"), filterLine(search, position),
         orderLine(order)}
         .join(QStringLiteral("\r\n"));
 }
@@ -71,7 +75,9 @@ QStringList placeholders() {
     return {"%Barkod", "%StokKodu", "%StokCinsi", "%Fiyat", "%Birim1", "%Birim2", "%Mensei"};
 }
 
-QString price(double amount) { return NumericPicture::format(amount, QStringLiteral("#,###0.00")); }
+QString price(double amount) {
+    return NumericPicture::format(amount, QStringLiteral("#,###0.00"));
+}
 
 QString fill(const QString& templ, int index, const Values& v) {
     QString t = templ;
@@ -91,18 +97,21 @@ PriceLookup::PriceLookup(ErpConnection& c) : m_c(c) {}
 PriceLookup::~PriceLookup() = default;
 
 QString PriceLookup::sqlByType() {
-    return QStringList{QStringLiteral("SELECT RNO, STKFIYTUTAR FROM (SELECT ROW_NUMBER() OVER (ORDER BY STKFIYITEMNO) AS RNO, "),
-                       QStringLiteral("STKFIYTUTAR FROM STKFIYAT"),
-                       QStringLiteral("WHERE STKFIYSTKKOD = :STKKOD AND STKFIYNO = :FIYNO) AS FIYLIST1"),
-                       QStringLiteral("WHERE RNO = :FIYID")}
+    return QStringList{
+        QStringLiteral(
+            "SELECT RNO, STKFIYTUTAR FROM (SELECT ROW_NUMBER() OVER (ORDER BY STKFIYITEMNO) AS RNO, "),
+        QStringLiteral("STKFIYTUTAR FROM STKFIYAT"),
+        QStringLiteral("WHERE STKFIYSTKKOD = :STKKOD AND STKFIYNO = :FIYNO) AS FIYLIST1"),
+        QStringLiteral("WHERE RNO = :FIYID")}
         .join(QStringLiteral("\r\n"));
 }
 
 QString PriceLookup::sqlAll() {
-    return QStringList{QStringLiteral("SELECT RNO, STKFIYTUTAR FROM (SELECT ROW_NUMBER() OVER (ORDER BY STKFIYITEMNO) AS RNO, "),
-                       QStringLiteral("STKFIYTUTAR FROM STKFIYAT"),
-                       QStringLiteral("WHERE STKFIYSTKKOD = :STKKOD) AS FIYLIST1"),
-                       QStringLiteral("WHERE RNO = :FIYID")}
+    return QStringList{
+        QStringLiteral(
+            "SELECT RNO, STKFIYTUTAR FROM (SELECT ROW_NUMBER() OVER (ORDER BY STKFIYITEMNO) AS RNO, "),
+        QStringLiteral("STKFIYTUTAR FROM STKFIYAT"),
+        QStringLiteral("WHERE STKFIYSTKKOD = :STKKOD) AS FIYLIST1"), QStringLiteral("WHERE RNO = :FIYID")}
         .join(QStringLiteral("\r\n"));
 }
 

@@ -13,17 +13,23 @@ namespace {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("\r\nDosya okunamadı: %1\r\n%2").arg(QFileInfo(path).fileName(), f.errorString()));
+        throw AppError(
+            QStringLiteral("\r\nDosya okunamadı: %1\r\n%2").arg(QFileInfo(path).fileName(), f.errorString()));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("\r\nDosya okunamadı: %1\r\n%2").arg(QFileInfo(path).fileName(), f.errorString()));
+        throw AppError(
+            QStringLiteral("\r\nDosya okunamadı: %1\r\n%2").arg(QFileInfo(path).fileName(), f.errorString()));
     return bytes;
 }
 } // namespace
 
-QString readText(const QString& path) { return Codepage::decodeText(readAll(path)); }
+QString readText(const QString& path) {
+    return Codepage::decodeText(readAll(path));
+}
 
-QStringList readTextLines(const QString& path) { return Codepage::splitLines(readText(path)); }
+QStringList readTextLines(const QString& path) {
+    return Codepage::splitLines(readText(path));
+}
 
 std::vector<StockEx> readStockEx(const QString& path) {
     constexpr int kRecord = 84, kNumber = 22, kDescription = 60;
@@ -34,7 +40,8 @@ std::vector<StockEx> readStockEx(const QString& path) {
         const char* r = bytes.constData() + at;
         const int n = std::min<int>(static_cast<unsigned char>(r[0]), kNumber);
         const int m = std::min<int>(static_cast<unsigned char>(r[23]), kDescription);
-        out.push_back({Codepage::decode1254(QByteArray(r + 1, n)), Codepage::decode1254(QByteArray(r + 24, m))});
+        out.push_back(
+            {Codepage::decode1254(QByteArray(r + 1, n)), Codepage::decode1254(QByteArray(r + 24, m))});
     }
     return out;
 }

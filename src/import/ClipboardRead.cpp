@@ -17,7 +17,8 @@ std::optional<Parsed> parse(const QString& buffer, bool dnoToDn) {
     if (buffer.isEmpty() || lines.size() < 2) return std::nullopt;
     Parsed p;
     const QString first = TextRules::trimControl(lines[0]);
-    if (const qsizetype colon = first.indexOf(u':'); colon >= 0) p.description = TextRules::trimControl(first.mid(colon + 1));
+    if (const qsizetype colon = first.indexOf(u':'); colon >= 0)
+        p.description = TextRules::trimControl(first.mid(colon + 1));
 
     const QString l = TextRules::trimControl(lines[1]);
     const qsizetype colon = l.indexOf(u':');
@@ -31,7 +32,8 @@ std::optional<Parsed> parse(const QString& buffer, bool dnoToDn) {
     }
     if (dno >= 0) p.reference = l.mid(dno);
     if (dnoToDn) {
-        static const QRegularExpression anyCase(QStringLiteral("DNO"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression anyCase(QStringLiteral("DNO"),
+                                                QRegularExpression::CaseInsensitiveOption);
         p.reference.replace(anyCase, QStringLiteral("DN"));
     }
     if (p.number.isEmpty()) return std::nullopt;

@@ -34,10 +34,13 @@ Result run(const QString& path, RecordTable& table, const std::function<void(int
     try {
         RecordTable::Batch batch(table, true);
         book->readRows(7, [&](int index, const QVector<Workbook::Cell>& cells) {
-            auto text = [&](int column) { return TextRules::trimControl(Workbook::cellText(cells.value(column))); };
+            auto text = [&](int column) {
+                return TextRules::trimControl(Workbook::cellText(cells.value(column)));
+            };
             if (!text(0).isEmpty()) {
                 table.append();
-                for (int c = 0; c < 5; ++c) table.setField(static_cast<Field>(c), text(c));
+                for (int c = 0; c < 5; ++c)
+                    table.setField(static_cast<Field>(c), text(c));
                 table.setAdet(quantity(text(5)));
                 table.setField(Field::MENSEI, text(6));
                 table.post();
@@ -48,7 +51,8 @@ Result run(const QString& path, RecordTable& table, const std::function<void(int
         });
     } catch (const AppError& e) {
         table.cancel(); // a half-filled record is not kept
-        throw AppError(e.message() + QStringLiteral("\r\n\r\nHatadan önce %1 kayıt eklendi.").arg(result.added));
+        throw AppError(e.message() +
+                       QStringLiteral("\r\n\r\nHatadan önce %1 kayıt eklendi.").arg(result.added));
     }
     return result;
 }

@@ -16,7 +16,8 @@ struct Result {
 
 // Progress gets the row done and the row count. Throws AppError, saying how
 // many records were added before the error; those stay.
-Result run(const QString& path, RecordTable& table, const std::function<void(int done, int total)>& progress = {});
+Result run(const QString& path, RecordTable& table,
+           const std::function<void(int done, int total)>& progress = {});
 
 // "3" gives 3; empty text or text that is no whole number gives 1.
 int quantity(const QString& trimmedText);

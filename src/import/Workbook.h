@@ -14,9 +14,9 @@ namespace Workbook {
 struct Cell {
     enum class Type { Empty, Text, Number, Date, Boolean, Error };
     Type type = Type::Empty;
-    QString text;     // Text; Error: the error text ("#N/A")
+    QString text;      // Text; Error: the error text ("#N/A")
     double number = 0; // Number; Boolean: 1 or 0
-    QDate date;       // Date (a date-time keeps its date)
+    QDate date;        // Date (a date-time keeps its date)
 };
 
 // The cell as text for a label record: text as it is, numbers in general
@@ -43,7 +43,8 @@ public:
     // `columns` cells starting at the range's first column (missing cells are
     // Empty). `index` counts from 1 within the range. Returning false stops.
     // Throws AppError when the sheet turns out to be damaged.
-    virtual void readRows(int columns, const std::function<bool(int index, const QVector<Cell>& cells)>& row) = 0;
+    virtual void readRows(int columns,
+                          const std::function<bool(int index, const QVector<Cell>& cells)>& row) = 0;
 };
 
 // Opens a workbook. Throws AppError with a Turkish message for a file that is

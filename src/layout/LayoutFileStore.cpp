@@ -7,9 +7,13 @@
 
 LayoutFileStore::LayoutFileStore(QString programDir) : m_dir(std::move(programDir)) {}
 
-QString LayoutFileStore::path(const QString& name) const { return m_dir + name; }
+QString LayoutFileStore::path(const QString& name) const {
+    return m_dir + name;
+}
 
-bool LayoutFileStore::exists(const QString& name) const { return !name.isEmpty() && QFileInfo(path(name)).isFile(); }
+bool LayoutFileStore::exists(const QString& name) const {
+    return !name.isEmpty() && QFileInfo(path(name)).isFile();
+}
 
 bool LayoutFileStore::isMainSettingsFile(const QString& anyPath) {
     return QFileInfo(anyPath).fileName().toLower() == QLatin1String(GeneralSettings::kSettingsFile);
@@ -25,7 +29,8 @@ void LayoutFileStore::save(const QString& name, const LayoutSettings& s) const {
 }
 
 void LayoutFileStore::saveAs(const QString& fullPath, const LayoutSettings& s) const {
-    IniFile(fullPath).replaceWithSection(QString::fromLatin1(LayoutFile::kSection), LayoutFile::saveAsValues(s));
+    IniFile(fullPath).replaceWithSection(QString::fromLatin1(LayoutFile::kSection),
+                                         LayoutFile::saveAsValues(s));
 }
 
 void LayoutFileStore::makeDefault(const QString& name, const LayoutSettings& s) const {
@@ -40,7 +45,8 @@ void LayoutFileStore::rememberActive(const QString& name) const {
 
 void LayoutFileStore::writeGeneral(const LayoutSettings& s) const {
     IniFile(path(QString::fromLatin1(GeneralSettings::kSettingsFile)))
-        .writeValues(QString::fromLatin1(GeneralSettings::kSection),
-                     {{QStringLiteral("c_auto_file"), s.c_auto_file ? QStringLiteral("1") : QStringLiteral("0")},
-                      {QStringLiteral("rapor_turu"), QString::number(s.rapor_turu)}});
+        .writeValues(
+            QString::fromLatin1(GeneralSettings::kSection),
+            {{QStringLiteral("c_auto_file"), s.c_auto_file ? QStringLiteral("1") : QStringLiteral("0")},
+             {QStringLiteral("rapor_turu"), QString::number(s.rapor_turu)}});
 }

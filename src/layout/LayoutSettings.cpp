@@ -19,28 +19,35 @@ struct Binding {
 
 const QString kSec = QString::fromLatin1(LayoutFile::kSection);
 
-template <class Get>
-Binding integer(Get get, int missing) {
+template <class Get> Binding integer(Get get, int missing) {
     return {[get](const S& s) { return QString::number(get(const_cast<S&>(s))); },
-            [get, missing](S& s, const IniFile& ini, const QString& key) { get(s) = ini.readInteger(kSec, key, missing); }};
+            [get, missing](S& s, const IniFile& ini, const QString& key) {
+                get(s) = ini.readInteger(kSec, key, missing);
+            }};
 }
-template <class Get>
-Binding boolean(Get get, bool missing) {
+template <class Get> Binding boolean(Get get, bool missing) {
     return {[get](const S& s) { return get(const_cast<S&>(s)) ? QStringLiteral("1") : QStringLiteral("0"); },
-            [get, missing](S& s, const IniFile& ini, const QString& key) { get(s) = ini.readBool(kSec, key, missing); }};
+            [get, missing](S& s, const IniFile& ini, const QString& key) {
+                get(s) = ini.readBool(kSec, key, missing);
+            }};
 }
-template <class Get>
-Binding decimal(Get get, double missing) {
+template <class Get> Binding decimal(Get get, double missing) {
     return {[get](const S& s) { return TextRules::shortestDecimal(get(const_cast<S&>(s))); },
-            [get, missing](S& s, const IniFile& ini, const QString& key) { get(s) = ini.readFloat(kSec, key, missing); }};
+            [get, missing](S& s, const IniFile& ini, const QString& key) {
+                get(s) = ini.readFloat(kSec, key, missing);
+            }};
 }
-template <class Get>
-Binding text(Get get, const QString& missing) {
+template <class Get> Binding text(Get get, const QString& missing) {
     return {[get](const S& s) { return get(const_cast<S&>(s)); },
-            [get, missing](S& s, const IniFile& ini, const QString& key) { get(s) = ini.readString(kSec, key, missing); }};
+            [get, missing](S& s, const IniFile& ini, const QString& key) {
+                get(s) = ini.readString(kSec, key, missing);
+            }};
 }
 
-#define F(member) [](S& s) -> auto& { return s.member; }
+#define F(member)                                                                                            \
+    [](S & s) -> auto& {                                                                                     \
+        return s.member;                                                                                     \
+    }
 
 const std::map<QString, Binding>& bindings() {
     static const std::map<QString, Binding> b = [] {
@@ -112,32 +119,142 @@ const std::map<QString, Binding>& bindings() {
 }
 #undef F
 
-const QStringList kSaveOrder = {
-    "chkYerliAktif", "ym_logo_left", "ym_logo_top", "ym_logo_h", "ym_logo_w", "logo_left", "logo_top", "logo_h",
-    "logo_w", "nesne_yonu", "rColumnTraversal", "MarginTopx", "MarginBottomx", "MarginLeftx", "MarginRightx",
-    "orientationx", "pgtp", "bilgilerxxx", "RzSpinEdit3", "RzSpinEdit4", "ColumnWidthx", "RzSpinEdit1", "RzSpinEdit2",
-    "RzSpinEdit5", "SpinEdit1", "SpinEdit1q", "SpinEdit1x", "SpinEdit1y", "RzSpinEdit5_2", "SpinEdit1_2",
-    "SpinEdit1q_2", "SpinEdit1x_2", "SpinEdit1y_2", "tn3_uczl", "tn3_RzSpinEdit5", "tn3_SpinEdit1", "tn3_SpinEdit1q",
-    "tn3_SpinEdit1x", "tn3_SpinEdit1y", "tn4_RzSpinEdit5_2", "tn4_SpinEdit1_2", "tn4_SpinEdit1q_2",
-    "tn4_SpinEdit1x_2", "tn4_SpinEdit1y_2", "dt_format", "chkototar2", "chkototar", "PrintHumanReadablex",
-    "aciklamax", "aciklamax2", "aciklamax3", "aciklamax4", "veriSatirX", "ComboBox1", "chkdno", "chkHucreSecimli",
-    "ek_goster", "ek_metin", "ek_sol", "ek_ust", "ek_yukseklik", "ek_genislik", "ek_yazi_boyut", "ek_hiza",
-    "ek_yazi_tip", "ek_yazi_bold"};
+const QStringList kSaveOrder = {"chkYerliAktif",
+                                "ym_logo_left",
+                                "ym_logo_top",
+                                "ym_logo_h",
+                                "ym_logo_w",
+                                "logo_left",
+                                "logo_top",
+                                "logo_h",
+                                "logo_w",
+                                "nesne_yonu",
+                                "rColumnTraversal",
+                                "MarginTopx",
+                                "MarginBottomx",
+                                "MarginLeftx",
+                                "MarginRightx",
+                                "orientationx",
+                                "pgtp",
+                                "bilgilerxxx",
+                                "RzSpinEdit3",
+                                "RzSpinEdit4",
+                                "ColumnWidthx",
+                                "RzSpinEdit1",
+                                "RzSpinEdit2",
+                                "RzSpinEdit5",
+                                "SpinEdit1",
+                                "SpinEdit1q",
+                                "SpinEdit1x",
+                                "SpinEdit1y",
+                                "RzSpinEdit5_2",
+                                "SpinEdit1_2",
+                                "SpinEdit1q_2",
+                                "SpinEdit1x_2",
+                                "SpinEdit1y_2",
+                                "tn3_uczl",
+                                "tn3_RzSpinEdit5",
+                                "tn3_SpinEdit1",
+                                "tn3_SpinEdit1q",
+                                "tn3_SpinEdit1x",
+                                "tn3_SpinEdit1y",
+                                "tn4_RzSpinEdit5_2",
+                                "tn4_SpinEdit1_2",
+                                "tn4_SpinEdit1q_2",
+                                "tn4_SpinEdit1x_2",
+                                "tn4_SpinEdit1y_2",
+                                "dt_format",
+                                "chkototar2",
+                                "chkototar",
+                                "PrintHumanReadablex",
+                                "aciklamax",
+                                "aciklamax2",
+                                "aciklamax3",
+                                "aciklamax4",
+                                "veriSatirX",
+                                "ComboBox1",
+                                "chkdno",
+                                "chkHucreSecimli",
+                                "ek_goster",
+                                "ek_metin",
+                                "ek_sol",
+                                "ek_ust",
+                                "ek_yukseklik",
+                                "ek_genislik",
+                                "ek_yazi_boyut",
+                                "ek_hiza",
+                                "ek_yazi_tip",
+                                "ek_yazi_bold"};
 
-const QStringList kSaveAsOrder = {
-    "chkYerliAktif", "ym_logo_left", "ym_logo_top", "ym_logo_h", "ym_logo_w", "logo_left", "logo_top", "logo_h",
-    "logo_w", "nesne_yonu", "rColumnTraversal", "MarginTopx", "MarginBottomx", "MarginLeftx", "MarginRightx",
-    "orientationx", "pgtp", "bilgilerxxx", "RzSpinEdit3", "RzSpinEdit4", "ColumnWidthx", "RzSpinEdit1", "RzSpinEdit2",
-    "RzSpinEdit5", "SpinEdit1", "SpinEdit1x", "SpinEdit1y", "SpinEdit1q", "RzSpinEdit5_2", "SpinEdit1_2",
-    "SpinEdit1x_2", "SpinEdit1y_2", "SpinEdit1q_2", "tn3_uczl", "tn3_RzSpinEdit5", "tn3_SpinEdit1", "tn3_SpinEdit1q",
-    "tn3_SpinEdit1x", "tn3_SpinEdit1y", "tn4_RzSpinEdit5_2", "tn4_SpinEdit1_2", "tn4_SpinEdit1q_2",
-    "tn4_SpinEdit1x_2", "tn4_SpinEdit1y_2", "dt_format", "chkototar", "chkototar2", "PrintHumanReadablex",
-    "aciklamax", "aciklamax2", "aciklamax3", "aciklamax4", "ComboBox1", "chkdno", "ek_goster", "ek_metin", "ek_sol",
-    "ek_ust", "ek_yukseklik", "ek_genislik", "ek_yazi_boyut", "ek_hiza", "ek_yazi_tip", "ek_yazi_bold"};
+const QStringList kSaveAsOrder = {"chkYerliAktif",
+                                  "ym_logo_left",
+                                  "ym_logo_top",
+                                  "ym_logo_h",
+                                  "ym_logo_w",
+                                  "logo_left",
+                                  "logo_top",
+                                  "logo_h",
+                                  "logo_w",
+                                  "nesne_yonu",
+                                  "rColumnTraversal",
+                                  "MarginTopx",
+                                  "MarginBottomx",
+                                  "MarginLeftx",
+                                  "MarginRightx",
+                                  "orientationx",
+                                  "pgtp",
+                                  "bilgilerxxx",
+                                  "RzSpinEdit3",
+                                  "RzSpinEdit4",
+                                  "ColumnWidthx",
+                                  "RzSpinEdit1",
+                                  "RzSpinEdit2",
+                                  "RzSpinEdit5",
+                                  "SpinEdit1",
+                                  "SpinEdit1x",
+                                  "SpinEdit1y",
+                                  "SpinEdit1q",
+                                  "RzSpinEdit5_2",
+                                  "SpinEdit1_2",
+                                  "SpinEdit1x_2",
+                                  "SpinEdit1y_2",
+                                  "SpinEdit1q_2",
+                                  "tn3_uczl",
+                                  "tn3_RzSpinEdit5",
+                                  "tn3_SpinEdit1",
+                                  "tn3_SpinEdit1q",
+                                  "tn3_SpinEdit1x",
+                                  "tn3_SpinEdit1y",
+                                  "tn4_RzSpinEdit5_2",
+                                  "tn4_SpinEdit1_2",
+                                  "tn4_SpinEdit1q_2",
+                                  "tn4_SpinEdit1x_2",
+                                  "tn4_SpinEdit1y_2",
+                                  "dt_format",
+                                  "chkototar",
+                                  "chkototar2",
+                                  "PrintHumanReadablex",
+                                  "aciklamax",
+                                  "aciklamax2",
+                                  "aciklamax3",
+                                  "aciklamax4",
+                                  "ComboBox1",
+                                  "chkdno",
+                                  "ek_goster",
+                                  "ek_metin",
+                                  "ek_sol",
+                                  "ek_ust",
+                                  "ek_yukseklik",
+                                  "ek_genislik",
+                                  "ek_yazi_boyut",
+                                  "ek_hiza",
+                                  "ek_yazi_tip",
+                                  "ek_yazi_bold"};
 
 QList<QPair<QString, QString>> valuesInOrder(const S& s, const QStringList& order) {
     QList<QPair<QString, QString>> out;
-    for (const QString& key : order) out.append({key, bindings().at(key).write(s)});
+    for (const QString& key : order)
+        out.append({key, bindings().at(key).write(s)});
     return out;
 }
 
@@ -163,7 +280,9 @@ QStringList LayoutSettings::paperNames() {
             "4 x 4", "4 x 5", "4 x 6",       "A4",          "Custom"};
 }
 
-QStringList LayoutSettings::barWidthNames() { return {"0,254", "0,354", "0,454", "0,554", "0,654", "0,754"}; }
+QStringList LayoutSettings::barWidthNames() {
+    return {"0,254", "0,354", "0,454", "0,554", "0,654", "0,754"};
+}
 
 double LayoutSettings::narrowBarWidth() const {
     const QStringList names = barWidthNames();
@@ -175,13 +294,18 @@ namespace LayoutFile {
 
 LayoutSettings load(const IniFile& ini, const LayoutSettings& keep) {
     LayoutSettings s = keep;
-    for (const auto& [key, binding] : bindings()) binding.read(s, ini, key);
+    for (const auto& [key, binding] : bindings())
+        binding.read(s, ini, key);
     s.veriSatirX = std::clamp(s.veriSatirX, 1, 7);
     return s;
 }
 
-QList<QPair<QString, QString>> saveValues(const LayoutSettings& s) { return valuesInOrder(s, kSaveOrder); }
-QList<QPair<QString, QString>> saveAsValues(const LayoutSettings& s) { return valuesInOrder(s, kSaveAsOrder); }
+QList<QPair<QString, QString>> saveValues(const LayoutSettings& s) {
+    return valuesInOrder(s, kSaveOrder);
+}
+QList<QPair<QString, QString>> saveAsValues(const LayoutSettings& s) {
+    return valuesInOrder(s, kSaveAsOrder);
+}
 
 QString escapeText(const QString& text) {
     QString v = text;

@@ -32,14 +32,14 @@ struct LayoutSettings {
     bool chkdno = false;
 
     // Label, barcode and page type.
-    double etiket_yukseklik = 0; // label height
-    double ColumnWidthx = 0;     // label width
-    double RzSpinEdit3 = 0;      // barcode top
-    double RzSpinEdit4 = 0;      // barcode left
-    double RzSpinEdit1 = 0;      // barcode height
-    double RzSpinEdit2 = 0;      // barcode width
-    int ComboBox1 = 0;           // narrow-bar width choice
-    int pgtp = -1;               // paper name choice; -1 none
+    double etiket_yukseklik = 0;  // label height
+    double ColumnWidthx = 0;      // label width
+    double RzSpinEdit3 = 0;       // barcode top
+    double RzSpinEdit4 = 0;       // barcode left
+    double RzSpinEdit1 = 0;       // barcode height
+    double RzSpinEdit2 = 0;       // barcode width
+    int ComboBox1 = 0;            // narrow-bar width choice
+    int pgtp = -1;                // paper name choice; -1 none
     QColor ColorBox1 = Qt::black; // bar colour (sheets), not stored
     QColor ColorBox2 = Qt::black; // description colour (sheets), not stored
     int nesne_yonu = 0;           // 0, 90 or 270 degrees

@@ -30,7 +30,8 @@ std::optional<qint64> Ean::firstTooLong() const {
     const qint64 room = 7 - QString::number(start).size(); // digits left for the counter
     if (room <= 0) return count >= 1 ? std::optional<qint64>(1) : std::nullopt;
     qint64 limit = 1;
-    for (qint64 i = 0; i < room; ++i) limit *= 10; // the first counter with room + 1 digits
+    for (qint64 i = 0; i < room; ++i)
+        limit *= 10; // the first counter with room + 1 digits
     return limit <= count ? std::optional<qint64>(limit) : std::nullopt;
 }
 

@@ -61,7 +61,9 @@ std::vector<Token> tokenize(const QString& section) {
     return tokens;
 }
 
-bool isDigit(Kind k) { return k == Kind::Zero || k == Kind::Hash; }
+bool isDigit(Kind k) {
+    return k == Kind::Zero || k == Kind::Hash;
+}
 
 QString formatSection(double value, const QString& section, const QLocale& locale) {
     const std::vector<Token> tokens = tokenize(section);
@@ -78,8 +80,10 @@ QString formatSection(double value, const QString& section, const QLocale& local
     for (int i = 0; i < int(tokens.size()); ++i) {
         const Token& t = tokens[size_t(i)];
         if (t.kind != Kind::Literal) continue;
-        if (first < 0 || i < first) prefix += t.text;
-        else if (i > last) suffix += t.text;
+        if (first < 0 || i < first)
+            prefix += t.text;
+        else if (i > last)
+            suffix += t.text;
     }
     if (first < 0) return prefix; // no placeholder: the text as it is
 
@@ -112,8 +116,10 @@ QString formatSection(double value, const QString& section, const QLocale& local
     QString intDigits = fixed.section(u'.', 0, 0);
     QString decDigits = decPlaceholders > 0 ? fixed.section(u'.', 1, 1) : QString();
     if (intDigits == QLatin1String("0") && minInt == 0) intDigits.clear();
-    while (intDigits.size() < minInt) intDigits.prepend(u'0');
-    while (decDigits.size() > minDec && decDigits.endsWith(u'0')) decDigits.chop(1);
+    while (intDigits.size() < minInt)
+        intDigits.prepend(u'0');
+    while (decDigits.size() > minDec && decDigits.endsWith(u'0'))
+        decDigits.chop(1);
 
     QString intText;
     if (innerLiterals && !grouping) {
@@ -132,7 +138,8 @@ QString formatSection(double value, const QString& section, const QLocale& local
     } else {
         if (grouping) {
             const QString sep = locale.groupSeparator();
-            for (qsizetype at = intDigits.size() - 3; at > 0; at -= 3) intDigits.insert(at, sep);
+            for (qsizetype at = intDigits.size() - 3; at > 0; at -= 3)
+                intDigits.insert(at, sep);
         }
         intText = intDigits;
         for (int i = first; i < intEnd; ++i) // literals inside a grouped area still show, after the number

@@ -24,33 +24,48 @@ struct SymbolDeleter {
 };
 using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
-bool moduleSet(const zint_symbol* s, int row, int col) { return (s->encoded_data[row][col >> 3] >> (col & 7)) & 1; }
+bool moduleSet(const zint_symbol* s, int row, int col) {
+    return (s->encoded_data[row][col >> 3] >> (col & 7)) & 1;
+}
 
 // Which zint symbology draws a number of this type, or 0 when none can.
 int symbologyFor(int type, const QString& n) {
     switch (type) {
-    case Code128: return BARCODE_CODE128;
-    case Code39: return BARCODE_CODE39;
-    case Ean13: return n.size() == 13 ? BARCODE_EANX_CHK : BARCODE_EANX;
-    case Ean8: return n.size() == 8 ? BARCODE_EANX_CHK : BARCODE_EANX; // plain EANX makes 8 digits an EAN-13
-    case Int2of5: return BARCODE_C25INTER;
-    case Msi: return BARCODE_MSI_PLESSEY;
-    case Postnet: return BARCODE_POSTNET;
-    case UpcA: return n.size() == 12 ? BARCODE_UPCA_CHK : BARCODE_UPCA;
-    case UpcE: return n.size() == 8 ? BARCODE_UPCE_CHK : BARCODE_UPCE;
-    default: return 0;
+    case Code128:
+        return BARCODE_CODE128;
+    case Code39:
+        return BARCODE_CODE39;
+    case Ean13:
+        return n.size() == 13 ? BARCODE_EANX_CHK : BARCODE_EANX;
+    case Ean8:
+        return n.size() == 8 ? BARCODE_EANX_CHK : BARCODE_EANX; // plain EANX makes 8 digits an EAN-13
+    case Int2of5:
+        return BARCODE_C25INTER;
+    case Msi:
+        return BARCODE_MSI_PLESSEY;
+    case Postnet:
+        return BARCODE_POSTNET;
+    case UpcA:
+        return n.size() == 12 ? BARCODE_UPCA_CHK : BARCODE_UPCA;
+    case UpcE:
+        return n.size() == 8 ? BARCODE_UPCE_CHK : BARCODE_UPCE;
+    default:
+        return 0;
     }
 }
 
 // Types whose bars and spaces come in two widths: zint draws some of them
 // 2:1, the labels use 3:1.
-bool twoWidths(int type) { return type == Code39 || type == Int2of5 || type == Msi; }
+bool twoWidths(int type) {
+    return type == Code39 || type == Int2of5 || type == Msi;
+}
 
 } // namespace
 
 QStringList typeNames() {
     QStringList out;
-    for (const char* n : kNames) out << QString::fromUtf8(n);
+    for (const char* n : kNames)
+        out << QString::fromUtf8(n);
     return out;
 }
 
@@ -63,20 +78,27 @@ bool digitsValid(const QString& text) {
 
 bool contentValid(int type, const QString& n) {
     switch (type) {
-    case Ean13: return (n.size() == 12 || n.size() == 13) && digitsValid(n);
-    case Ean8: return (n.size() == 7 || n.size() == 8) && digitsValid(n);
-    case UpcA: return (n.size() == 11 || n.size() == 12) && digitsValid(n);
-    case UpcE: return (n.size() == 6 || n.size() == 7) && digitsValid(n);
+    case Ean13:
+        return (n.size() == 12 || n.size() == 13) && digitsValid(n);
+    case Ean8:
+        return (n.size() == 7 || n.size() == 8) && digitsValid(n);
+    case UpcA:
+        return (n.size() == 11 || n.size() == 12) && digitsValid(n);
+    case UpcE:
+        return (n.size() == 6 || n.size() == 7) && digitsValid(n);
     case Int2of5:
     case Msi:
-    case Postnet: return digitsValid(n);
-    default: return true;
+    case Postnet:
+        return digitsValid(n);
+    default:
+        return true;
     }
 }
 
 QString contentErrorText(int type) {
-    return QStringLiteral("Aktif satırdaki Barkod Numarası Seçmiş olduğunuz baskı türüne uygun değil.\r\nGerekli "
-                          "değişiklikleri yapınız.\r\r") +
+    return QStringLiteral(
+               "Aktif satırdaki Barkod Numarası Seçmiş olduğunuz baskı türüne uygun değil.\r\nGerekli "
+               "değişiklikleri yapınız.\r\r") +
            (type >= 0 && type < kTypeCount ? QString::fromUtf8(kNames[type]) : QString());
 }
 
@@ -102,13 +124,22 @@ Pattern encode(int type, const QString& number) {
     s->input_mode = UNICODE_MODE;
     s->option_2 = 0; // no check digit of our own
     const QByteArray data = number.toUtf8();
-    const int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    const int rc =
+        ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     if (rc >= ZINT_ERROR || s->rows <= 0 || s->width <= 0) {
         switch (rc) {
-        case ZINT_ERROR_INVALID_CHECK: p.error = QStringLiteral("kontrol hanesi hatalı"); break;
-        case ZINT_ERROR_INVALID_DATA: p.error = QStringLiteral("bu barkod türünde kullanılamayan karakter"); break;
-        case ZINT_ERROR_TOO_LONG: p.error = QStringLiteral("numara bu barkod türü için çok uzun"); break;
-        default: p.error = QStringLiteral("barkod oluşturulamadı"); break;
+        case ZINT_ERROR_INVALID_CHECK:
+            p.error = QStringLiteral("kontrol hanesi hatalı");
+            break;
+        case ZINT_ERROR_INVALID_DATA:
+            p.error = QStringLiteral("bu barkod türünde kullanılamayan karakter");
+            break;
+        case ZINT_ERROR_TOO_LONG:
+            p.error = QStringLiteral("numara bu barkod türü için çok uzun");
+            break;
+        default:
+            p.error = QStringLiteral("barkod oluşturulamadı");
+            break;
         }
         p.error += QStringLiteral(" (%1)").arg(QString::fromUtf8(s->errtxt));
         return p;
@@ -119,7 +150,8 @@ Pattern encode(int type, const QString& number) {
     // Row heights: linear symbols have one row filling the height; POSTNET's
     // two rows give tall and short bars.
     double total = 0;
-    for (int r = 0; r < s->rows; ++r) total += s->row_height[r] > 0 ? s->row_height[r] : 1;
+    for (int r = 0; r < s->rows; ++r)
+        total += s->row_height[r] > 0 ? s->row_height[r] : 1;
     double top = 0;
     const bool expand = twoWidths(type);
     for (int r = 0; r < s->rows; ++r) {
@@ -129,7 +161,8 @@ Pattern encode(int type, const QString& number) {
         while (col < s->width) {
             const bool dark = moduleSet(s.get(), r, col);
             int run = 1;
-            while (col + run < s->width && moduleSet(s.get(), r, col + run) == dark) ++run;
+            while (col + run < s->width && moduleSet(s.get(), r, col + run) == dark)
+                ++run;
             const double w = expand ? (run > 1 ? 3 : 1) : run;
             if (dark) p.bars.push_back({x, w, top, h});
             x += w;

@@ -23,7 +23,7 @@ QString contentErrorText(int type);
 
 // One bar in module units across and as a fraction of the bar height down.
 struct Bar {
-    double x, width; // modules
+    double x, width;    // modules
     double top, height; // 0..1 of the bar area
 };
 

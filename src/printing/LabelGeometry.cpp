@@ -5,7 +5,9 @@
 #include <cmath>
 
 namespace {
-double whole(double v) { return TextRules::roundHalfEven(v); }
+double whole(double v) {
+    return TextRules::roundHalfEven(v);
+}
 } // namespace
 
 QSizeF LabelGeometry::namedPaper(const QString& name) {
@@ -51,7 +53,8 @@ LabelGeometry LabelGeometry::compute(const LayoutSettings& s) {
     g.columnWidth = s.ColumnWidthx - 2;
     g.bandHeight = s.etiket_yukseklik - 1;
 
-    g.barcode.rect = QRectF(s.RzSpinEdit4, s.RzSpinEdit3, sheet ? s.RzSpinEdit2 - 0.5 : s.RzSpinEdit2, s.RzSpinEdit1);
+    g.barcode.rect =
+        QRectF(s.RzSpinEdit4, s.RzSpinEdit3, sheet ? s.RzSpinEdit2 - 0.5 : s.RzSpinEdit2, s.RzSpinEdit1);
     g.barcode.narrowBar = s.narrowBarWidth();
     g.barcode.humanReadable = s.PrintHumanReadablex;
     g.barcode.color = sheet ? s.ColorBox1 : QColor(Qt::black);

@@ -19,7 +19,7 @@ struct LabelGeometry {
     int columns = 0;
     double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
     QString paperName;
-    QSizeF paper;          // width x height as the page is used (orientation applied)
+    QSizeF paper; // width x height as the page is used (orientation applied)
     bool landscape = false;
     bool acrossFirst = false; // traversal: left to right before the next row
     int direction = 0;        // 0, 90 or 270 degrees

@@ -21,7 +21,8 @@ void LabelRenderer::scaleToMillimetres(QPainter& p) {
 }
 
 QFont LabelRenderer::font(const QPainter& p, const QString& family, double points, bool bold) const {
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(family).arg(points).arg(bold).arg(p.device()->logicalDpiY());
+    const QString key =
+        QStringLiteral("%1|%2|%3|%4").arg(family).arg(points).arg(bold).arg(p.device()->logicalDpiY());
     if (auto it = m_fonts.constFind(key); it != m_fonts.constEnd()) return *it;
     QFont f(family.isEmpty() ? QStringLiteral("Arial") : family);
     // Qt turns points into device pixels with the device's resolution; the
@@ -66,8 +67,8 @@ QRectF LabelRenderer::rotateInto(QPainter& p, const QRectF& box) const {
 QImage LabelRenderer::pageImage(int page, double dpi) const {
     const QSizeF mm = m_job.geometry.paper;
     const double dpmm = dpi / 25.4;
-    QImage img(std::max(1, int(std::lround(mm.width() * dpmm))), std::max(1, int(std::lround(mm.height() * dpmm))),
-               QImage::Format_RGB32);
+    QImage img(std::max(1, int(std::lround(mm.width() * dpmm))),
+               std::max(1, int(std::lround(mm.height() * dpmm))), QImage::Format_RGB32);
     img.setDotsPerMeterX(int(std::lround(dpmm * 1000)));
     img.setDotsPerMeterY(int(std::lround(dpmm * 1000)));
     img.fill(Qt::white);
@@ -122,7 +123,8 @@ void LabelRenderer::paintBarcode(QPainter& p, const QString& number, double dots
     }
     double module = b.narrowBar > 0 ? b.narrowBar : 0.254;
     if (dotsPerMm > 0) {
-        // Whole dots per module, and bars starting on a dot, so every bar of a width is as wide as the others.
+        // Whole dots per module, and bars starting on a dot, so every bar of a width is as wide as the
+        // others.
         module = std::max(1.0, std::round(module * dotsPerMm)) / dotsPerMm;
         const QTransform t = p.deviceTransform();
         const QPointF d = t.map(QPointF(0, 0));
@@ -140,7 +142,8 @@ void LabelRenderer::paintBarcode(QPainter& p, const QString& number, double dots
     QVarLengthArray<QRectF, 128> rects;
     // Bars are left-aligned and cut at the box.
     for (const Barcode::Bar& bar : pat.bars) {
-        const QRectF r = QRectF(bar.x * module, bar.top * barHeight, bar.width * module, bar.height * barHeight) & area;
+        const QRectF r =
+            QRectF(bar.x * module, bar.top * barHeight, bar.width * module, bar.height * barHeight) & area;
         if (!r.isEmpty()) rects.append(r);
     }
     p.drawRects(rects.constData(), int(rects.size()));
@@ -188,7 +191,8 @@ void LabelRenderer::paintExtraText(QPainter& p) const {
     QRectF box = e.rect;
     if (e.autoSize) {
         // The box takes the size of its text.
-        const QRectF need = p.fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), align | Qt::AlignTop, shown);
+        const QRectF need =
+            p.fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), align | Qt::AlignTop, shown);
         box.setSize(need.size());
     }
     if (box.width() > 0 && box.height() > 0) {

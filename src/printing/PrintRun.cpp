@@ -44,7 +44,8 @@ std::vector<LabelRow> PrintRun::buildRows(RecordTable& table, int mode, const QB
     auto take = [&](const LabelRecord& r) {
         const int n = labelCount(r.ADET);
         if (n == 0) return;
-        LabelRow row{r.NM, lineBreaks(r.TN), lineBreaks(r.TN2), lineBreaks(r.TN3), lineBreaks(r.TN4), logo, {}};
+        LabelRow row{r.NM, lineBreaks(r.TN), lineBreaks(r.TN2), lineBreaks(r.TN3), lineBreaks(r.TN4), logo,
+                     {}};
         const bool domesticRecord = r.MENSEI == QLatin1String("052") || r.MENSEI == QLatin1String("TR");
         if (domesticControl ? domesticRecord : domesticFlag) row.YULogo = domesticLogo();
         rows.insert(rows.end(), size_t(n), row);
@@ -94,14 +95,16 @@ std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
     if (c.focusGrid) c.focusGrid();
     // 4. Template check, for every report type.
     if (!QFileInfo::exists(c.programDir + QStringLiteral("rapx.rtm"))) {
-        c.messages.error(QStringLiteral("\r\nRapor dosyası bulunamadı.\r\n\r\nLütfen programı kapatın ve Programın "
-                                        "Kurulumunu çalıştırın."));
+        c.messages.error(
+            QStringLiteral("\r\nRapor dosyası bulunamadı.\r\n\r\nLütfen programı kapatın ve Programın "
+                           "Kurulumunu çalıştırın."));
         return std::nullopt;
     }
     // 5. Unsaved record.
     if (c.table.state() == RecordTable::State::Insert || c.table.state() == RecordTable::State::Edit) {
-        c.messages.warning(QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
-                                          "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi."));
+        c.messages.warning(
+            QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
+                           "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi."));
         return std::nullopt;
     }
     // 6.

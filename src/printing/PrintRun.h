@@ -25,7 +25,9 @@ public:
         std::function<void()> focusGrid; // when the record page shows
     };
 
-    static bool toScreen(int mode) { return mode == AllPreview || mode == ActivePreview || mode == FromActivePreview; }
+    static bool toScreen(int mode) {
+        return mode == AllPreview || mode == ActivePreview || mode == FromActivePreview;
+    }
 
     // Steps up to the laid-out report. No job when a check stopped the run or
     // there is nothing to print; the messages have been shown then.

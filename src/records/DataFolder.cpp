@@ -11,7 +11,9 @@
 DataFolder::DataFolder(const QString& programDir)
     : m_path(QDir(programDir).filePath(QStringLiteral("Veriler"))) {}
 
-QString DataFolder::filePath(const QString& fileName) const { return QDir(m_path).filePath(fileName); }
+QString DataFolder::filePath(const QString& fileName) const {
+    return QDir(m_path).filePath(fileName);
+}
 
 bool DataFolder::contains(const QString& fileName) const {
     if (QFileInfo::exists(filePath(fileName))) return true;
@@ -22,7 +24,8 @@ bool DataFolder::contains(const QString& fileName) const {
 
 void DataFolder::ensureStandardFiles() const {
     if (!QDir().mkpath(m_path))
-        throw AppError(QStringLiteral("\r\nVeri klasörü oluşturulamadı: %1").arg(QDir::toNativeSeparators(m_path)));
+        throw AppError(
+            QStringLiteral("\r\nVeri klasörü oluşturulamadı: %1").arg(QDir::toNativeSeparators(m_path)));
     if (!QFileInfo::exists(filePath(QLatin1String(kDefaultFile))))
         RecordTable::createDataFile(filePath(QLatin1String(kDefaultFile)));
 }
@@ -39,10 +42,12 @@ QString DataFolder::ensureDailyFile(const QDate& day) const {
 
 QStringList DataFolder::listDataFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.db")}, QDir::Files | QDir::Hidden | QDir::System,
-                         QDir::Name | QDir::IgnoreCase);
+                                  QDir::Name | QDir::IgnoreCase);
 }
 
-void DataFolder::createDataFile(const QString& fileName) const { RecordTable::createDataFile(filePath(fileName)); }
+void DataFolder::createDataFile(const QString& fileName) const {
+    RecordTable::createDataFile(filePath(fileName));
+}
 
 void DataFolder::removeDataFile(const QString& fileName) const {
     const QString full = filePath(fileName);
@@ -50,7 +55,8 @@ void DataFolder::removeDataFile(const QString& fileName) const {
     QFile::remove(full);
     // Older versions kept an index beside the table: "abc.db" -> "abcidx".
     QFile::remove(full.left(full.size() - 3) + QStringLiteral("idx"));
-    for (const QString& c : RecordTable::companionFiles(full)) QFile::remove(c);
+    for (const QString& c : RecordTable::companionFiles(full))
+        QFile::remove(c);
 }
 
 namespace GroupName {

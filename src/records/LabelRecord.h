@@ -13,10 +13,12 @@ struct FieldInfo {
     int width; // bytes of single-byte text; 0 for the number
 };
 
-constexpr std::array<FieldInfo, kFieldCount> kFields = {{
-    {"NM", 90}, {"TN", 90}, {"TN2", 240}, {"TN3", 100}, {"TN4", 100}, {"ADET", 0}, {"MENSEI", 40}}};
+constexpr std::array<FieldInfo, kFieldCount> kFields = {
+    {{"NM", 90}, {"TN", 90}, {"TN2", 240}, {"TN3", 100}, {"TN4", 100}, {"ADET", 0}, {"MENSEI", 40}}};
 
-inline const FieldInfo& fieldInfo(Field f) { return kFields[static_cast<int>(f)]; }
+inline const FieldInfo& fieldInfo(Field f) {
+    return kFields[static_cast<int>(f)];
+}
 
 struct LabelRecord {
     QString NM, TN, TN2, TN3, TN4;

@@ -24,7 +24,9 @@ QString quoteIdent(const QString& name) {
     return u'"' + q + u'"';
 }
 
-QString displayName(const QString& path) { return QFileInfo(path).fileName(); }
+QString displayName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
 
 [[noreturn]] void fail(sqlite3* db, int rc, const QString& path, const QString& action) {
     const int code = rc & 0xFF;
@@ -55,8 +57,9 @@ QString displayName(const QString& path) { return QFileInfo(path).fileName(); }
         break;
     }
     const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\n%3").arg(action, displayName(path),
-                                                              reason.isEmpty() ? detail : reason + u" (" + detail + u')'));
+    throw AppError(
+        QStringLiteral("\r\n%1: %2\r\n\r\n%3")
+            .arg(action, displayName(path), reason.isEmpty() ? detail : reason + u" (" + detail + u')'));
 }
 
 struct DbHandle {
@@ -132,7 +135,8 @@ struct RecordTable::Store {
     }
     void prepare(Stmt& st, const QString& sql, const QString& action) {
         const QByteArray u = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(db(), u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st.s, nullptr);
+        const int rc =
+            sqlite3_prepare_v3(db(), u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st.s, nullptr);
         if (rc != SQLITE_OK) fail(db(), rc, path, action);
     }
 };
@@ -141,8 +145,9 @@ RecordTable::RecordTable(QObject* parent) : QObject(parent) {}
 RecordTable::~RecordTable() = default;
 
 QString RecordTable::createStatement(const QString& fileName) {
-    return QStringLiteral("CREATE TABLE %1 (NM VARCHAR(90), TN VARCHAR(90), TN2 VARCHAR(240), TN3 VARCHAR(100), "
-                          "TN4 VARCHAR(100), ADET NUMERIC, MENSEI VARCHAR(40));")
+    return QStringLiteral(
+               "CREATE TABLE %1 (NM VARCHAR(90), TN VARCHAR(90), TN2 VARCHAR(240), TN3 VARCHAR(100), "
+               "TN4 VARCHAR(100), ADET NUMERIC, MENSEI VARCHAR(40));")
         .arg(quoteIdent(fileName));
 }
 
@@ -158,9 +163,11 @@ void RecordTable::createDataFile(const QString& path) {
     {
         DbHandle h;
         const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
-        int rc = sqlite3_open_v2(native.constData(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc =
+            sqlite3_open_v2(native.constData(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc == SQLITE_OK) {
-            const QByteArray sql = "PRAGMA journal_mode=WAL; " + createStatement(QFileInfo(path).fileName()).toUtf8();
+            const QByteArray sql =
+                "PRAGMA journal_mode=WAL; " + createStatement(QFileInfo(path).fileName()).toUtf8();
             rc = sqlite3_exec(h.db, sql.constData(), nullptr, nullptr, nullptr);
         }
         if (rc != SQLITE_OK) {
@@ -169,7 +176,8 @@ void RecordTable::createDataFile(const QString& path) {
             h.db = nullptr;
             // Leave nothing half-made behind.
             QFile::remove(path);
-            for (const QString& c : companionFiles(path)) QFile::remove(c);
+            for (const QString& c : companionFiles(path))
+                QFile::remove(c);
             throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\n%3").arg(action, displayName(path), msg));
         }
         ok = true;
@@ -188,31 +196,37 @@ void RecordTable::open(const QString& path) {
     int rc = sqlite3_open_v2(native.constData(), &store->h.db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) fail(store->db(), rc, path, action);
     sqlite3_busy_timeout(store->db(), 2000);
-    if (sqlite3_db_readonly(store->db(), "main") == 1)
-        fail(nullptr, SQLITE_READONLY, path, action);
+    if (sqlite3_db_readonly(store->db(), "main") == 1) fail(nullptr, SQLITE_READONLY, path, action);
     store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", action);
 
     // The file's single table, whatever its name, with the label record columns.
     {
         Stmt st;
-        store->prepare(st, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"), action);
+        store->prepare(st,
+                       QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                                      "'sqlite\\_%' ESCAPE '\\'"),
+                       action);
         QStringList tables;
-        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) tables << columnText(st.s, 0);
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+            tables << columnText(st.s, 0);
         if (rc != SQLITE_DONE) fail(store->db(), rc, path, action);
         if (tables.size() != 1)
-            throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\nDosya geçerli bir veri dosyası değil (%3 tablo içeriyor).")
-                               .arg(action, displayName(path))
-                               .arg(tables.size()));
+            throw AppError(
+                QStringLiteral("\r\n%1: %2\r\n\r\nDosya geçerli bir veri dosyası değil (%3 tablo içeriyor).")
+                    .arg(action, displayName(path))
+                    .arg(tables.size()));
         store->table = tables.first();
         Stmt info;
         store->prepare(info, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(store->table)), action);
         QStringList columns;
-        while ((rc = sqlite3_step(info.s)) == SQLITE_ROW) columns << columnText(info.s, 1).toUpper();
+        while ((rc = sqlite3_step(info.s)) == SQLITE_ROW)
+            columns << columnText(info.s, 1).toUpper();
         if (rc != SQLITE_DONE) fail(store->db(), rc, path, action);
         for (const auto& f : kFields)
             if (!columns.contains(QLatin1String(f.name)))
-                throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\nDosya geçerli bir veri dosyası değil (%3 alanı yok).")
-                                   .arg(action, displayName(path), QLatin1String(f.name)));
+                throw AppError(
+                    QStringLiteral("\r\n%1: %2\r\n\r\nDosya geçerli bir veri dosyası değil (%3 alanı yok).")
+                        .arg(action, displayName(path), QLatin1String(f.name)));
     }
     // A file another program holds locked for writing is refused now, not at the first post.
     rc = sqlite3_exec(store->db(), "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
@@ -220,19 +234,26 @@ void RecordTable::open(const QString& path) {
 
     const QString t = quoteIdent(store->table);
     const QString cols = QStringLiteral("NM, TN, TN2, TN3, TN4, ADET, MENSEI");
-    store->prepare(store->insert, QStringLiteral("INSERT INTO %1 (%2) VALUES (?,?,?,?,?,?,?)").arg(t, cols), action);
-    store->prepare(store->update,
-                   QStringLiteral("UPDATE %1 SET NM=?, TN=?, TN2=?, TN3=?, TN4=?, ADET=?, MENSEI=? WHERE rowid=?").arg(t), action);
+    store->prepare(store->insert, QStringLiteral("INSERT INTO %1 (%2) VALUES (?,?,?,?,?,?,?)").arg(t, cols),
+                   action);
+    store->prepare(
+        store->update,
+        QStringLiteral("UPDATE %1 SET NM=?, TN=?, TN2=?, TN3=?, TN4=?, ADET=?, MENSEI=? WHERE rowid=?")
+            .arg(t),
+        action);
     store->prepare(store->remove, QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(t), action);
     store->prepare(store->fetch,
-                   QStringLiteral("SELECT rowid, %2 FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT %3").arg(t, cols).arg(kFetchBlock),
+                   QStringLiteral("SELECT rowid, %2 FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT %3")
+                       .arg(t, cols)
+                       .arg(kFetchBlock),
                    action);
 
     std::vector<qint64> rowids;
     {
         Stmt st;
         store->prepare(st, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(t), action);
-        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(st.s, 0));
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+            rowids.push_back(sqlite3_column_int64(st.s, 0));
         if (rc != SQLITE_DONE) fail(store->db(), rc, path, action);
     }
 
@@ -270,8 +291,12 @@ void RecordTable::close() {
     if (!m_quiet) Q_EMIT stateChanged();
 }
 
-bool RecordTable::isOpen() const { return m_store != nullptr; }
-QString RecordTable::fileName() const { return QFileInfo(m_path).fileName(); }
+bool RecordTable::isOpen() const {
+    return m_store != nullptr;
+}
+QString RecordTable::fileName() const {
+    return QFileInfo(m_path).fileName();
+}
 
 void RecordTable::requireOpen() const {
     if (!m_store) throw AppError(QStringLiteral("\r\nAçık veri dosyası yok."));
@@ -286,7 +311,8 @@ LabelRecord RecordTable::fetch(int row) const {
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, id);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) cache[sqlite3_column_int64(s, 0)] = readRecord(s, 1);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        cache[sqlite3_column_int64(s, 0)] = readRecord(s, 1);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) fail(m_store->db(), rc, m_path, QStringLiteral("Veri dosyası okunamadı"));
     if (auto it = cache.find(id); it != cache.end()) return it->second;
@@ -382,7 +408,8 @@ void RecordTable::post() {
     requireOpen();
     if (m_state != State::Insert && m_state != State::Edit) return;
     LabelRecord r = m_buf;
-    for (const auto& hook : m_beforePost) hook(r);
+    for (const auto& hook : m_beforePost)
+        hook(r);
     for (int i = 0; i < kFieldCount; ++i) {
         const Field f = static_cast<Field>(i);
         if (f != Field::ADET) r.text(f) = Codepage::fitToField(r.text(f), fieldInfo(f).width);
@@ -405,8 +432,10 @@ void RecordTable::post() {
     } else {
         id = m_rowids.at(size_t(m_cur));
     }
-    if (m_store->cache.size() < kCacheLimit) m_store->cache[id] = r;
-    else m_store->cache.erase(id);
+    if (m_store->cache.size() < kCacheLimit)
+        m_store->cache[id] = r;
+    else
+        m_store->cache.erase(id);
     m_buf = r;
     m_modified = false;
     m_state = State::Browse;
@@ -470,14 +499,14 @@ void RecordTable::remove() {
     if (rc != SQLITE_DONE) fail(m_store->db(), rc, m_path, QStringLiteral("Kayıt silinemedi"));
     const int row = m_cur;
     m_restructuring = true;
-        if (!m_quiet) Q_EMIT rowsAboutToBeRemoved(row, row);
+    if (!m_quiet) Q_EMIT rowsAboutToBeRemoved(row, row);
     m_rowids.erase(m_rowids.begin() + row);
     m_store->cache.erase(id);
     if (m_cur >= recordCount()) m_cur = recordCount() - 1;
     m_eof = m_bof = recordCount() == 0;
     loadCurrent();
     if (!m_quiet) Q_EMIT rowsRemoved();
-        m_restructuring = false;
+    m_restructuring = false;
     Q_EMIT afterDelete();
     if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
@@ -503,7 +532,8 @@ void RecordTable::removeAll() {
 
 void RecordTable::appendWithValues(const QStringList& values) {
     append();
-    for (int i = 0; i < values.size() && i < kFieldCount; ++i) setField(static_cast<Field>(i), values[i]);
+    for (int i = 0; i < values.size() && i < kFieldCount; ++i)
+        setField(static_cast<Field>(i), values[i]);
     post();
 }
 
@@ -571,8 +601,9 @@ int RecordTable::findFirst(Field f, const QString& prefix) {
     const QString needle = foldCase(prefix);
     Stmt st;
     const QString col = QLatin1String(fieldInfo(f).name);
-    m_store->prepare(st, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(col, quoteIdent(m_store->table)),
-                     QStringLiteral("Kayıt aranamadı"));
+    m_store->prepare(
+        st, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(col, quoteIdent(m_store->table)),
+        QStringLiteral("Kayıt aranamadı"));
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         QString value;
@@ -679,14 +710,16 @@ void RecordTable::resyncAfterFailure() {
         sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
         m_uncommitted.clear();
         m_store->sinceCommit = 0;
-        if (m_batchDepth > 0 && sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (m_batchDepth > 0 && sqlite3_get_autocommit(db) &&
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
             m_store->inTransaction = false;
     }
     std::vector<qint64> rowids;
     Stmt st;
     const QByteArray sql = "SELECT rowid FROM " + quoteIdent(m_store->table).toUtf8() + " ORDER BY rowid";
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.s, nullptr) != SQLITE_OK) return;
-    while (sqlite3_step(st.s) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(st.s, 0));
+    while (sqlite3_step(st.s) == SQLITE_ROW)
+        rowids.push_back(sqlite3_column_int64(st.s, 0));
     if (rowids == m_rowids) return;
     m_restructuring = true;
     Q_EMIT aboutToReset();

@@ -11,12 +11,12 @@ struct Column {
     int widthChars;
 };
 constexpr std::array<Column, kFieldCount> kColumns = {{{"Barkod Numarası", 25},
-                                                      {"Tanım 1", 35},
-                                                      {"Tanım 2", 35},
-                                                      {"Tanım 3", 35},
-                                                      {"Tanım 4", 35},
-                                                      {"Adet", 6},
-                                                      {"Menşei", 10}}};
+                                                       {"Tanım 1", 35},
+                                                       {"Tanım 2", 35},
+                                                       {"Tanım 3", 35},
+                                                       {"Tanım 4", 35},
+                                                       {"Adet", 6},
+                                                       {"Menşei", 10}}};
 } // namespace
 
 RecordTableModel::RecordTableModel(RecordTable& table, Messages& messages, QObject* parent)
@@ -50,19 +50,26 @@ RecordTableModel::RecordTableModel(RecordTable& table, Messages& messages, QObje
         m_markedRow = m_table.currentRow();
         const int n = rowCount();
         if (old >= 0 && old < n) Q_EMIT headerDataChanged(Qt::Vertical, old, old);
-        if (m_markedRow >= 0 && m_markedRow < n) Q_EMIT headerDataChanged(Qt::Vertical, m_markedRow, m_markedRow);
+        if (m_markedRow >= 0 && m_markedRow < n)
+            Q_EMIT headerDataChanged(Qt::Vertical, m_markedRow, m_markedRow);
     };
     connect(&table, &RecordTable::currentChanged, this, mark);
     connect(&table, &RecordTable::stateChanged, this, mark);
 }
 
-QString RecordTableModel::columnTitle(int column) { return QString::fromUtf8(kColumns.at(size_t(column)).title); }
-int RecordTableModel::columnWidthChars(int column) { return kColumns.at(size_t(column)).widthChars; }
+QString RecordTableModel::columnTitle(int column) {
+    return QString::fromUtf8(kColumns.at(size_t(column)).title);
+}
+int RecordTableModel::columnWidthChars(int column) {
+    return kColumns.at(size_t(column)).widthChars;
+}
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows;
 }
-int RecordTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kFieldCount; }
+int RecordTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kFieldCount;
+}
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
@@ -96,11 +103,15 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Horizontal) return section >= 0 && section < kFieldCount ? columnTitle(section) : QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < kFieldCount ? columnTitle(section) : QVariant();
     if (section != m_table.currentRow()) return QString();
     switch (m_table.state()) {
-    case RecordTable::State::Insert: return QStringLiteral("*");
-    case RecordTable::State::Edit: return QStringLiteral("I");
-    default: return QStringLiteral("▶");
+    case RecordTable::State::Insert:
+        return QStringLiteral("*");
+    case RecordTable::State::Edit:
+        return QStringLiteral("I");
+    default:
+        return QStringLiteral("▶");
     }
 }

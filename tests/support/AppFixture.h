@@ -2,12 +2,12 @@
 
 #include "TestSupport.h"
 #include "app/ui/AppWindows.h"
+#include "printing/ui/Tyazici_sec.h"
 #include "records/ui/Tgrup_islemleri.h"
 #include "records/ui/Tinput_form.h"
-#include "printing/ui/Tyazici_sec.h"
 
-#include <QLineEdit>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <memory>
@@ -27,7 +27,8 @@ struct App {
         if (!ini.isNull()) writeFile(dir.file("barkod_ayarlar.ini"), ini);
     }
     Tbarform& start() {
-        ctx = std::make_unique<UiContext>(UiContext{messages, modal, files, output, dir.path(), &credentials});
+        ctx =
+            std::make_unique<UiContext>(UiContext{messages, modal, files, output, dir.path(), &credentials});
         windows = std::make_unique<AppWindows>(*ctx, QStringList());
         windows->barform().FormShow();
         return windows->barform();
@@ -53,8 +54,5 @@ struct App {
             return QDialog::Accepted;
         });
     }
-    void addRecord(const QString& nm, const QString& tn = {}) {
-        w().TTAB().appendWithValues({nm, tn});
-    }
+    void addRecord(const QString& nm, const QString& tn = {}) { w().TTAB().appendWithValues({nm, tn}); }
 };
-

@@ -45,9 +45,11 @@ private:
             return;
         }
         if (r.mode == Mode::Silent) return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Internal Server Error") +
-                         "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(r.body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + r.body;
+        QByteArray out =
+            "HTTP/1.1 " + QByteArray::number(r.status) +
+            (r.status == 200 ? " OK" : " Internal Server Error") +
+            "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(r.body.size()) +
+            "\r\nConnection: close\r\n\r\n" + r.body;
         s->write(out);
         s->disconnectFromHost();
     }

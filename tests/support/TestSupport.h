@@ -1,10 +1,11 @@
 #pragma once
 
 #include "common/Messages.h"
-#include "erp/ErpPasswords.h"
 #include "common/ui/FileChooser.h"
 #include "common/ui/ModalForm.h"
+#include "erp/ErpPasswords.h"
 #include "printing/ui/ReportOutput.h"
+#include "records/RecordTable.h"
 
 #include <QDialog>
 #include <QList>
@@ -34,7 +35,8 @@ public:
     }
     QStringList texts() const {
         QStringList t;
-        for (const auto& s : shown) t << s.text;
+        for (const auto& s : shown)
+            t << s.text;
         return t;
     }
     QList<Shown> shown;
@@ -99,7 +101,9 @@ public:
         QString printer;
         int copies;
     };
-    void preview(QWidget*, const LabelRenderer& labels, ReportSetup& setup) override { record(true, labels, setup); }
+    void preview(QWidget*, const LabelRenderer& labels, ReportSetup& setup) override {
+        record(true, labels, setup);
+    }
     void print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) override {
         record(false, labels, setup);
     }
@@ -150,4 +154,12 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
 inline QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One field of every stored record, as the grid shows it.
+inline QStringList column(RecordTable& t, Field f) {
+    QStringList out;
+    for (int r = 0; r < t.recordCount(); ++r)
+        out << t.rowAt(r).display(f);
+    return out;
 }

@@ -7,9 +7,8 @@
 
 namespace tds {
 
-static void exec(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
+static void exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         const std::string msg = err ? err : "unknown error";
         sqlite3_free(err);
@@ -17,42 +16,38 @@ static void exec(sqlite3 *db, const char *sql)
     }
 }
 
-void loadSampleErp(sqlite3 *db)
-{
+void loadSampleErp(sqlite3* db) {
     exec(db, "BEGIN");
     exec(db, sampleErpSql());
     exec(db, "COMMIT");
 }
 
-QString withEan13CheckDigit(const QString &d)
-{
+QString withEan13CheckDigit(const QString& d) {
     int sum = 0;
     for (int i = 0; i < 12; ++i)
         sum += (d[i].unicode() - '0') * (i % 2 ? 3 : 1);
     return d + QChar('0' + (10 - sum % 10) % 10);
 }
 
-void fillLargeStock(sqlite3 *db, int cards)
-{
-    if (cards <= 0)
-        return;
+void fillLargeStock(sqlite3* db, int cards) {
+    if (cards <= 0) return;
     struct Stmt {
-        sqlite3_stmt *s = nullptr;
+        sqlite3_stmt* s = nullptr;
         ~Stmt() { sqlite3_finalize(s); }
     } card, barcode, price;
-    auto prepare = [&](Stmt &st, const char *sql) {
+    auto prepare = [&](Stmt& st, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string("sample database: ") + sqlite3_errmsg(db));
     };
     prepare(card, "INSERT INTO STKKART VALUES (?1, ?2, 'ADET', 'KOLİ', 'TR')");
     prepare(barcode, "INSERT INTO STKBARKOD VALUES (?1, ?2, 1)");
     prepare(price, "INSERT INTO STKFIYAT VALUES (?1, ?2, 1, ?3)");
-    static const char *const names[] = {"ÇİKOLATA", "ŞEKERLEME", "ÜZÜM PEKMEZİ", "IĞDIR KAYISISI", "GÖZLEME"};
-    auto text = [](sqlite3_stmt *s, int i, const QString &v) {
+    static const char* const names[] = {"ÇİKOLATA", "ŞEKERLEME", "ÜZÜM PEKMEZİ", "IĞDIR KAYISISI", "GÖZLEME"};
+    auto text = [](sqlite3_stmt* s, int i, const QString& v) {
         const QByteArray u = v.toUtf8();
         sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     };
-    auto step = [&](sqlite3_stmt *s) {
+    auto step = [&](sqlite3_stmt* s) {
         if (sqlite3_step(s) != SQLITE_DONE)
             throw std::runtime_error(std::string("sample database: ") + sqlite3_errmsg(db));
         sqlite3_reset(s);

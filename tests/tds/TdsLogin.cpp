@@ -10,18 +10,15 @@ namespace {
 enum Option : uint8_t { Version = 0, Encrypt = 1, InstOpt = 2, ThreadId = 3, Mars = 4, Terminator = 0xFF };
 }
 
-PreLogin parsePreLogin(const QByteArray &payload)
-{
+PreLogin parsePreLogin(const QByteArray& payload) {
     PreLogin out;
     Reader r(payload);
     for (int guard = 0; guard < 64; ++guard) {
         const uint8_t option = r.u8();
-        if (option == Terminator)
-            return out;
+        if (option == Terminator) return out;
         const uint16_t offset = r.u16be();
         const uint16_t length = r.u16be();
-        if (offset + length > payload.size())
-            throw ProtocolError("PRELOGIN option outside the message");
+        if (offset + length > payload.size()) throw ProtocolError("PRELOGIN option outside the message");
         if (option == Encrypt && length >= 1)
             out.encryption = uint8_t(payload[offset]);
         else if (option == Mars && length >= 1)
@@ -30,8 +27,7 @@ PreLogin parsePreLogin(const QByteArray &payload)
     throw ProtocolError("PRELOGIN without terminator");
 }
 
-QByteArray buildPreLoginReply()
-{
+QByteArray buildPreLoginReply() {
     struct Opt {
         uint8_t id;
         QByteArray data;
@@ -47,7 +43,7 @@ QByteArray buildPreLoginReply()
     Writer head;
     Writer body;
     int offset = count * 5 + 1;
-    for (const Opt &o : opts) {
+    for (const Opt& o : opts) {
         head.u8(o.id);
         head.u16be(uint16_t(offset + body.size()));
         head.u16be(uint16_t(o.data.size()));
@@ -57,33 +53,29 @@ QByteArray buildPreLoginReply()
     return head.buf + body.buf;
 }
 
-QString unscramblePassword(const QByteArray &raw)
-{
+QString unscramblePassword(const QByteArray& raw) {
     QByteArray b = raw;
-    for (char &c : b) {
+    for (char& c : b) {
         const uint8_t x = uint8_t(c) ^ 0xA5;
         c = char(uint8_t(x << 4 | x >> 4));
     }
     return fromUcs2(b.constData(), int(b.size()));
 }
 
-QByteArray scramblePassword(const QString &password)
-{
+QByteArray scramblePassword(const QString& password) {
     Writer w;
     w.ucs2(password);
-    for (char &c : w.buf) {
+    for (char& c : w.buf) {
         const uint8_t x = uint8_t(c);
         c = char(uint8_t(x << 4 | x >> 4) ^ 0xA5);
     }
     return w.buf;
 }
 
-Login7 parseLogin7(const QByteArray &payload)
-{
+Login7 parseLogin7(const QByteArray& payload) {
     Reader r(payload);
     const uint32_t length = r.u32();
-    if (length > uint32_t(payload.size()) || length < 94)
-        throw ProtocolError("bad LOGIN7 length");
+    if (length > uint32_t(payload.size()) || length < 94) throw ProtocolError("bad LOGIN7 length");
     Login7 l;
     l.tdsVersion = r.u32();
     l.packetSize = r.u32();
@@ -92,13 +84,11 @@ Login7 parseLogin7(const QByteArray &payload)
     l.optionFlags3 = r.u8();
     r.skip(4 + 4); // time zone, LCID
 
-    auto field = [&](QString *target, bool scrambled = false) {
+    auto field = [&](QString* target, bool scrambled = false) {
         const uint16_t offset = r.u16();
         const uint16_t chars = r.u16();
-        if (!target || chars == 0)
-            return;
-        if (offset + chars * 2 > int(length))
-            throw ProtocolError("LOGIN7 field outside the message");
+        if (!target || chars == 0) return;
+        if (offset + chars * 2 > int(length)) throw ProtocolError("LOGIN7 field outside the message");
         if (scrambled)
             *target = unscramblePassword(payload.mid(offset, chars * 2));
         else

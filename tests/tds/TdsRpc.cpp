@@ -13,24 +13,20 @@
 
 namespace tds {
 
-void skipAllHeaders(Reader &r)
-{
+void skipAllHeaders(Reader& r) {
     const int start = r.pos();
     const uint32_t total = r.u32();
-    if (total < 4 || total > uint32_t(r.remaining() + 4))
-        throw ProtocolError("bad ALL_HEADERS length");
+    if (total < 4 || total > uint32_t(r.remaining() + 4)) throw ProtocolError("bad ALL_HEADERS length");
     r.seek(start + int(total));
 }
 
-QString parseSqlBatch(const QByteArray &payload)
-{
+QString parseSqlBatch(const QByteArray& payload) {
     Reader r(payload);
     skipAllHeaders(r);
     return r.ucs2(r.remaining() / 2);
 }
 
-QString decodeCodePage(const QByteArray &bytes, const char collation[5])
-{
+QString decodeCodePage(const QByteArray& bytes, const char collation[5]) {
     const uint32_t info = uint8_t(collation[0]) | uint32_t(uint8_t(collation[1])) << 8 |
                           uint32_t(uint8_t(collation[2])) << 16 | uint32_t(uint8_t(collation[3])) << 24;
     if (info & (1u << 26)) // UTF-8 collation
@@ -45,19 +41,35 @@ QString decodeCodePage(const QByteArray &bytes, const char collation[5])
     for (char ch : bytes) {
         const uint8_t b = uint8_t(ch);
         char16_t u = b;
-        if (b >= 0x80 && b < 0xA0)
-            u = high[b - 0x80];
+        if (b >= 0x80 && b < 0xA0) u = high[b - 0x80];
         if (turkish) {
             switch (b) {
-            case 0x8E: u = 0x8E; break;
-            case 0x9E: u = 0x9E; break;
-            case 0xD0: u = 0x011E; break;
-            case 0xDD: u = 0x0130; break;
-            case 0xDE: u = 0x015E; break;
-            case 0xF0: u = 0x011F; break;
-            case 0xFD: u = 0x0131; break;
-            case 0xFE: u = 0x015F; break;
-            default: break;
+            case 0x8E:
+                u = 0x8E;
+                break;
+            case 0x9E:
+                u = 0x9E;
+                break;
+            case 0xD0:
+                u = 0x011E;
+                break;
+            case 0xDD:
+                u = 0x0130;
+                break;
+            case 0xDE:
+                u = 0x015E;
+                break;
+            case 0xF0:
+                u = 0x011F;
+                break;
+            case 0xFD:
+                u = 0x0131;
+                break;
+            case 0xFE:
+                u = 0x015F;
+                break;
+            default:
+                break;
             }
         }
         s.append(QChar(u));
@@ -75,33 +87,36 @@ struct TypeInfo {
     bool plp = false;
 };
 
-int fixedLength(uint8_t t)
-{
+int fixedLength(uint8_t t) {
     switch (t) {
-    case 0x1F: return 0; // NULL type
+    case 0x1F:
+        return 0; // NULL type
     case Type::Int1:
-    case Type::Bit: return 1;
-    case Type::Int2: return 2;
+    case Type::Bit:
+        return 1;
+    case Type::Int2:
+        return 2;
     case Type::Int4:
     case Type::DateTim4:
     case Type::Flt4:
-    case Type::Money4: return 4;
+    case Type::Money4:
+        return 4;
     case Type::Money:
     case Type::DateTime:
     case Type::Flt8:
-    case Type::Int8: return 8;
-    default: return -1;
+    case Type::Int8:
+        return 8;
+    default:
+        return -1;
     }
 }
 
-bool isCharType(uint8_t t)
-{
+bool isCharType(uint8_t t) {
     return t == Type::BigVarChar || t == Type::BigChar || t == Type::NVarChar || t == Type::NChar ||
            t == Type::Text || t == Type::NText || t == 0x27 || t == 0x2F;
 }
 
-TypeInfo readTypeInfo(Reader &r)
-{
+TypeInfo readTypeInfo(Reader& r) {
     TypeInfo ti;
     ti.type = r.u8();
     const uint8_t t = ti.type;
@@ -134,8 +149,7 @@ TypeInfo readTypeInfo(Reader &r)
     case 0x27:
     case 0x2F:
         ti.maxLen = r.u8();
-        if (t == 0x27 || t == 0x2F)
-            std::memcpy(ti.collation, r.bytes(5).constData(), 5);
+        if (t == 0x27 || t == 0x2F) std::memcpy(ti.collation, r.bytes(5).constData(), 5);
         return ti;
     case Type::BigVarBinary:
     case Type::BigBinary:
@@ -145,15 +159,13 @@ TypeInfo readTypeInfo(Reader &r)
     case Type::NChar:
         ti.maxLen = r.u16();
         ti.plp = ti.maxLen == 0xFFFF;
-        if (isCharType(t))
-            std::memcpy(ti.collation, r.bytes(5).constData(), 5);
+        if (isCharType(t)) std::memcpy(ti.collation, r.bytes(5).constData(), 5);
         return ti;
     case Type::Text:
     case Type::NText:
     case Type::Image:
         ti.maxLen = r.u32();
-        if (isCharType(t))
-            std::memcpy(ti.collation, r.bytes(5).constData(), 5);
+        if (isCharType(t)) std::memcpy(ti.collation, r.bytes(5).constData(), 5);
         return ti;
     default:
         throw ProtocolError("unsupported parameter type 0x" + QByteArray::number(t, 16).toStdString());
@@ -161,20 +173,16 @@ TypeInfo readTypeInfo(Reader &r)
 }
 
 // Bytes of a value; nullopt when NULL.
-std::optional<QByteArray> readRawValue(Reader &r, const TypeInfo &ti)
-{
+std::optional<QByteArray> readRawValue(Reader& r, const TypeInfo& ti) {
     const uint8_t t = ti.type;
-    if (fixedLength(t) >= 0)
-        return t == 0x1F ? std::nullopt : std::optional(r.bytes(fixedLength(t)));
+    if (fixedLength(t) >= 0) return t == 0x1F ? std::nullopt : std::optional(r.bytes(fixedLength(t)));
     if (ti.plp) {
         const uint64_t total = r.u64();
-        if (total == ~uint64_t(0))
-            return std::nullopt;
+        if (total == ~uint64_t(0)) return std::nullopt;
         QByteArray out;
         for (int guard = 0; guard < 1'000'000; ++guard) {
             const uint32_t chunk = r.u32();
-            if (chunk == 0)
-                return out;
+            if (chunk == 0) return out;
             out += r.bytes(int(chunk));
         }
         throw ProtocolError("endless PLP value");
@@ -187,39 +195,33 @@ std::optional<QByteArray> readRawValue(Reader &r, const TypeInfo &ti)
     case Type::NVarChar:
     case Type::NChar: {
         const uint16_t n = r.u16();
-        if (n == 0xFFFF)
-            return std::nullopt;
+        if (n == 0xFFFF) return std::nullopt;
         return r.bytes(n);
     }
     case Type::Text:
     case Type::NText:
     case Type::Image: {
         const uint32_t n = r.u32();
-        if (n == 0xFFFFFFFF)
-            return std::nullopt;
+        if (n == 0xFFFFFFFF) return std::nullopt;
         return r.bytes(int(n));
     }
     default: {
         const uint8_t n = r.u8();
-        if (n == 0)
-            return std::nullopt;
+        if (n == 0) return std::nullopt;
         return r.bytes(n);
     }
     }
 }
 
-int64_t littleEndian(const QByteArray &b, int from, int count, bool isSigned)
-{
+int64_t littleEndian(const QByteArray& b, int from, int count, bool isSigned) {
     uint64_t v = 0;
     for (int i = count - 1; i >= 0; --i)
         v = v << 8 | uint8_t(b[from + i]);
-    if (isSigned && count < 8 && (v >> (count * 8 - 1)) & 1)
-        v |= ~uint64_t(0) << (count * 8);
+    if (isSigned && count < 8 && (v >> (count * 8 - 1)) & 1) v |= ~uint64_t(0) << (count * 8);
     return int64_t(v);
 }
 
-QString timeText(int64_t units, int scale)
-{
+QString timeText(int64_t units, int scale) {
     int64_t pow10 = 1;
     for (int i = 0; i < scale; ++i)
         pow10 *= 10;
@@ -235,14 +237,12 @@ QString timeText(int64_t units, int scale)
     return formatDateTime(t).mid(11);
 }
 
-QString dateText(int64_t daysSinceYear1, const QString &time)
-{
+QString dateText(int64_t daysSinceYear1, const QString& time) {
     const QDate d = QDate::fromJulianDay(QDate(1, 1, 1).toJulianDay() + daysSinceYear1);
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time;
 }
 
-Value convert(const TypeInfo &ti, const QByteArray &b)
-{
+Value convert(const TypeInfo& ti, const QByteArray& b) {
     const int n = int(b.size());
     switch (ti.type) {
     case Type::Int1:
@@ -269,8 +269,9 @@ Value convert(const TypeInfo &ti, const QByteArray &b)
     case Type::Money:
     case Type::Money4:
     case Type::MoneyN: {
-        int64_t v = n == 4 ? littleEndian(b, 0, 4, true)
-                           : (littleEndian(b, 0, 4, true) << 32) | (littleEndian(b, 4, 4, false) & 0xFFFFFFFF);
+        int64_t v = n == 4
+                        ? littleEndian(b, 0, 4, true)
+                        : (littleEndian(b, 0, 4, true) << 32) | (littleEndian(b, 4, 4, false) & 0xFFFFFFFF);
         return double(v) / 10000.0;
     }
     case Type::DecimalN:
@@ -279,8 +280,7 @@ Value convert(const TypeInfo &ti, const QByteArray &b)
         for (int i = n - 1; i >= 1; --i)
             mag = mag * 256 + uint8_t(b[i]);
         mag /= std::pow(10.0L, ti.scale);
-        if (ti.scale == 0 && mag < 9.2e18L)
-            return int64_t(b[0] == 0 ? -mag : mag);
+        if (ti.scale == 0 && mag < 9.2e18L) return int64_t(b[0] == 0 ? -mag : mag);
         return double(b[0] == 0 ? -mag : mag);
     }
     case Type::NVarChar:
@@ -300,7 +300,8 @@ Value convert(const TypeInfo &ti, const QByteArray &b)
             const int64_t days = littleEndian(b, 0, 2, false);
             const int64_t minutes = littleEndian(b, 2, 2, false);
             const QDate d = QDate(1900, 1, 1).addDays(days);
-            return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + timeText(minutes * 60, 0) + ".000";
+            return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + timeText(minutes * 60, 0) +
+                   ".000";
         }
         const int64_t days = littleEndian(b, 0, 4, true);
         const int64_t ticks = littleEndian(b, 4, 4, false);
@@ -329,16 +330,14 @@ Value convert(const TypeInfo &ti, const QByteArray &b)
         return dateText(days, timeText(units, ti.scale).left(12));
     }
     case Type::Guid: {
-        if (n != 16)
-            return b;
+        if (n != 16) return b;
         auto hex = [&](int from, int count, bool reversed) {
             QByteArray part = b.mid(from, count);
-            if (reversed)
-                std::reverse(part.begin(), part.end());
+            if (reversed) std::reverse(part.begin(), part.end());
             return QString::fromLatin1(part.toHex().toUpper());
         };
-        return hex(0, 4, true) + '-' + hex(4, 2, true) + '-' + hex(6, 2, true) + '-' + hex(8, 2, false) + '-' +
-               hex(10, 6, false);
+        return hex(0, 4, true) + '-' + hex(4, 2, true) + '-' + hex(6, 2, true) + '-' + hex(8, 2, false) +
+               '-' + hex(10, 6, false);
     }
     default:
         return b; // binary
@@ -347,8 +346,7 @@ Value convert(const TypeInfo &ti, const QByteArray &b)
 
 } // namespace
 
-std::vector<RpcCall> parseRpc(const QByteArray &payload)
-{
+std::vector<RpcCall> parseRpc(const QByteArray& payload) {
     Reader r(payload);
     skipAllHeaders(r);
     std::vector<RpcCall> calls;
@@ -357,21 +355,50 @@ std::vector<RpcCall> parseRpc(const QByteArray &payload)
         const uint16_t nameLen = r.u16();
         if (nameLen == 0xFFFF) {
             switch (r.u16()) {
-            case ProcId::ExecuteSql: call.name = QStringLiteral("sp_executesql"); break;
-            case ProcId::Prepare: call.name = QStringLiteral("sp_prepare"); break;
-            case ProcId::Execute: call.name = QStringLiteral("sp_execute"); break;
-            case ProcId::PrepExec: call.name = QStringLiteral("sp_prepexec"); break;
-            case ProcId::Unprepare: call.name = QStringLiteral("sp_unprepare"); break;
-            case 1: call.name = QStringLiteral("sp_cursor"); break;
-            case 2: call.name = QStringLiteral("sp_cursoropen"); break;
-            case 3: call.name = QStringLiteral("sp_cursorprepare"); break;
-            case 4: call.name = QStringLiteral("sp_cursorexecute"); break;
-            case 5: call.name = QStringLiteral("sp_cursorprepexec"); break;
-            case 6: call.name = QStringLiteral("sp_cursorunprepare"); break;
-            case 7: call.name = QStringLiteral("sp_cursorfetch"); break;
-            case 8: call.name = QStringLiteral("sp_cursoroption"); break;
-            case 9: call.name = QStringLiteral("sp_cursorclose"); break;
-            default: call.name = QStringLiteral("sp_procid_unknown");
+            case ProcId::ExecuteSql:
+                call.name = QStringLiteral("sp_executesql");
+                break;
+            case ProcId::Prepare:
+                call.name = QStringLiteral("sp_prepare");
+                break;
+            case ProcId::Execute:
+                call.name = QStringLiteral("sp_execute");
+                break;
+            case ProcId::PrepExec:
+                call.name = QStringLiteral("sp_prepexec");
+                break;
+            case ProcId::Unprepare:
+                call.name = QStringLiteral("sp_unprepare");
+                break;
+            case 1:
+                call.name = QStringLiteral("sp_cursor");
+                break;
+            case 2:
+                call.name = QStringLiteral("sp_cursoropen");
+                break;
+            case 3:
+                call.name = QStringLiteral("sp_cursorprepare");
+                break;
+            case 4:
+                call.name = QStringLiteral("sp_cursorexecute");
+                break;
+            case 5:
+                call.name = QStringLiteral("sp_cursorprepexec");
+                break;
+            case 6:
+                call.name = QStringLiteral("sp_cursorunprepare");
+                break;
+            case 7:
+                call.name = QStringLiteral("sp_cursorfetch");
+                break;
+            case 8:
+                call.name = QStringLiteral("sp_cursoroption");
+                break;
+            case 9:
+                call.name = QStringLiteral("sp_cursorclose");
+                break;
+            default:
+                call.name = QStringLiteral("sp_procid_unknown");
             }
         } else {
             call.name = r.ucs2(nameLen).toLower();
@@ -388,8 +415,7 @@ std::vector<RpcCall> parseRpc(const QByteArray &payload)
             p.status = r.u8();
             const TypeInfo ti = readTypeInfo(r);
             p.wireType = ti.type;
-            if (auto raw = readRawValue(r, ti))
-                p.value = convert(ti, *raw);
+            if (auto raw = readRawValue(r, ti)) p.value = convert(ti, *raw);
             call.params.push_back(std::move(p));
         }
         calls.push_back(std::move(call));
@@ -397,15 +423,13 @@ std::vector<RpcCall> parseRpc(const QByteArray &payload)
     return calls;
 }
 
-QStringList declaredParamNames(const QString &declarations)
-{
+QStringList declaredParamNames(const QString& declarations) {
     QStringList names;
     int depth = 0;
     QString current;
     auto take = [&] {
         const QString item = current.trimmed();
-        if (!item.isEmpty())
-            names << item.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+        if (!item.isEmpty()) names << item.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
         current.clear();
     };
     for (QChar c : declarations) {
@@ -422,14 +446,15 @@ QStringList declaredParamNames(const QString &declarations)
     return names;
 }
 
-QString valueToDebugString(const Value &v)
-{
+QString valueToDebugString(const Value& v) {
     struct {
         QString operator()(std::monostate) const { return QStringLiteral("NULL"); }
         QString operator()(int64_t i) const { return QString::number(i); }
         QString operator()(double d) const { return QString::number(d, 'g', 15); }
-        QString operator()(const QString &s) const { return QLatin1Char('\'') + s + QLatin1Char('\''); }
-        QString operator()(const QByteArray &b) const { return QStringLiteral("0x") + QString::fromLatin1(b.toHex()); }
+        QString operator()(const QString& s) const { return QLatin1Char('\'') + s + QLatin1Char('\''); }
+        QString operator()(const QByteArray& b) const {
+            return QStringLiteral("0x") + QString::fromLatin1(b.toHex());
+        }
     } visitor;
     return std::visit(visitor, v);
 }

@@ -14,69 +14,55 @@ constexpr uint8_t Database = 1, Language = 2, PacketSize = 4, Collation = 7, Beg
                   RollbackTran = 10, ResetAck = 18;
 }
 
-const SqlToken *significantAt(const Statement &st, int index)
-{
+const SqlToken* significantAt(const Statement& st, int index) {
     int seen = 0;
-    for (const SqlToken &t : st.tokens)
-        if (t.significant() && seen++ == index)
-            return &t;
+    for (const SqlToken& t : st.tokens)
+        if (t.significant() && seen++ == index) return &t;
     return nullptr;
 }
 
-QString nameOf(const SqlToken &t)
-{
-    if (t.kind == SqlToken::Bracketed || t.kind == SqlToken::Quoted)
-        return t.text.mid(1, t.text.size() - 2);
+QString nameOf(const SqlToken& t) {
+    if (t.kind == SqlToken::Bracketed || t.kind == SqlToken::Quoted) return t.text.mid(1, t.text.size() - 2);
     return t.text;
 }
 
-const QString *textValue(const Value &v)
-{
+const QString* textValue(const Value& v) {
     return std::get_if<QString>(&v);
 }
 
-std::optional<int> intValue(const Value &v)
-{
-    if (const auto *i = std::get_if<int64_t>(&v))
-        return int(*i);
-    if (const auto *d = std::get_if<double>(&v))
-        return int(*d);
-    if (const auto *s = std::get_if<QString>(&v)) {
+std::optional<int> intValue(const Value& v) {
+    if (const auto* i = std::get_if<int64_t>(&v)) return int(*i);
+    if (const auto* d = std::get_if<double>(&v)) return int(*d);
+    if (const auto* s = std::get_if<QString>(&v)) {
         bool ok = false;
         const int n = s->toInt(&ok);
-        if (ok)
-            return n;
+        if (ok) return n;
     }
     return std::nullopt;
 }
 
-SqlError missingParameter(const QString &proc, const QString &param)
-{
+SqlError missingParameter(const QString& proc, const QString& param) {
     return {201, 16, 4,
-            QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.").arg(proc, param)};
+            QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.")
+                .arg(proc, param)};
 }
 
 } // namespace
 
-Session::Session(int fd, uint16_t spid, const ServerConfig &cfg, StatsSink &stats)
-    : m_conn(fd), m_spid(spid), m_cfg(cfg), m_stats(stats)
-{
+Session::Session(int fd, uint16_t spid, const ServerConfig& cfg, StatsSink& stats)
+    : m_conn(fd), m_spid(spid), m_cfg(cfg), m_stats(stats) {
     m_info.database = cfg.database;
     m_info.user = cfg.user;
     m_info.spid = spid;
 }
 
-Session::~Session()
-{
-    if (m_db)
-        sqlite3_close(m_db);
+Session::~Session() {
+    if (m_db) sqlite3_close(m_db);
 }
 
-void Session::run()
-{
+void Session::run() {
     try {
-        if (!login())
-            return;
+        if (!login()) return;
         Connection::Message m;
         while (m_conn.readMessage(m)) {
             switch (m.type) {
@@ -101,49 +87,49 @@ void Session::run()
                 return; // nothing else is valid after login
             }
         }
-    } catch (const ProtocolError &) {
+    } catch (const ProtocolError&) {
         // A broken or vanished client: just drop the connection.
     }
 }
 
-void Session::openDatabase()
-{
-    if (sqlite3_open_v2(m_cfg.sqliteUri.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+void Session::openDatabase() {
+    if (sqlite3_open_v2(m_cfg.sqliteUri.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK)
         throw ProtocolError(std::string("cannot open the database: ") + sqlite3_errmsg(m_db));
     sqlite3_busy_timeout(m_db, 10000);
     registerTurkishSql(m_db, &m_info);
     registerCatalogFunctions(m_db);
 }
 
-bool Session::login()
-{
+bool Session::login() {
     Connection::Message m;
-    if (!m_conn.readMessage(m) || m.type != PacketType::PreLogin)
-        return false;
+    if (!m_conn.readMessage(m) || m.type != PacketType::PreLogin) return false;
     parsePreLogin(m.payload); // whatever the client asks, there is no TLS here
     const QByteArray pre = buildPreLoginReply();
     m_conn.sendPacket(PacketType::Reply, PacketStatus::Eom, 1, 0, pre.constData(), int(pre.size()));
 
-    if (!m_conn.readMessage(m) || m.type != PacketType::Login7)
-        return false;
+    if (!m_conn.readMessage(m) || m.type != PacketType::Login7) return false;
     const Login7 login = parseLogin7(m.payload);
     const int requested = int(login.packetSize);
-    m_packetSize = requested == 0 ? kDefaultPacketSize : std::clamp(requested, kMinPacketSize, kMaxPacketSize);
-    if (login.tdsVersion >= 0x72090002 && login.tdsVersion < 0x74000004)
-        m_tdsVersion = login.tdsVersion;
+    m_packetSize =
+        requested == 0 ? kDefaultPacketSize : std::clamp(requested, kMinPacketSize, kMaxPacketSize);
+    if (login.tdsVersion >= 0x72090002 && login.tdsVersion < 0x74000004) m_tdsVersion = login.tdsVersion;
 
     ReplyWriter w(m_conn, m_spid, kDefaultPacketSize);
-    Writer &out = w.out();
+    Writer& out = w.out();
     const QString database = login.database.isEmpty() ? m_cfg.database : login.database;
-    const bool userOk = login.userName.compare(m_cfg.user, Qt::CaseInsensitive) == 0 && login.password == m_cfg.password;
+    const bool userOk =
+        login.userName.compare(m_cfg.user, Qt::CaseInsensitive) == 0 && login.password == m_cfg.password;
     const bool databaseOk = database.compare(m_cfg.database, Qt::CaseInsensitive) == 0;
     if (!userOk || !databaseOk) {
         if (userOk)
-            writeMessage(out, true, 4060, 1, 11,
-                         QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(database),
-                         m_cfg.serverName);
-        writeMessage(out, true, 18456, 1, 14, QStringLiteral("Login failed for user '%1'.").arg(login.userName),
-                     m_cfg.serverName);
+            writeMessage(
+                out, true, 4060, 1, 11,
+                QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
+                    .arg(database),
+                m_cfg.serverName);
+        writeMessage(out, true, 18456, 1, 14,
+                     QStringLiteral("Login failed for user '%1'.").arg(login.userName), m_cfg.serverName);
         writeDone(out, Token::Done, DoneStatus::Error, 0, 0);
         w.finish();
         return false;
@@ -151,24 +137,22 @@ bool Session::login()
     openDatabase();
 
     writeEnvString(out, Env::Database, m_cfg.database, QStringLiteral("master"));
-    writeMessage(out, false, 5701, 2, 0, QStringLiteral("Changed database context to '%1'.").arg(m_cfg.database),
-                 m_cfg.serverName);
+    writeMessage(out, false, 5701, 2, 0,
+                 QStringLiteral("Changed database context to '%1'.").arg(m_cfg.database), m_cfg.serverName);
     writeEnvBytes(out, Env::Collation, QByteArray(kTurkishCollation, 5), QByteArray());
     writeEnvString(out, Env::Language, QStringLiteral("us_english"), QString());
-    writeMessage(out, false, 5703, 1, 0, QStringLiteral("Changed language setting to us_english."), m_cfg.serverName);
+    writeMessage(out, false, 5703, 1, 0, QStringLiteral("Changed language setting to us_english."),
+                 m_cfg.serverName);
     writeLoginAck(out, QStringLiteral("Microsoft SQL Server"), m_tdsVersion);
-    if (login.wantsFeatureAck())
-        out.u8(0xAE), out.u8(0xFF); // FEATUREEXTACK: nothing supported
+    if (login.wantsFeatureAck()) out.u8(0xAE), out.u8(0xFF); // FEATUREEXTACK: nothing supported
     writeEnvString(out, Env::PacketSize, QString::number(m_packetSize), QString::number(kDefaultPacketSize));
     writeDone(out, Token::Done, DoneStatus::Final, 0, 0);
     w.finish();
     return true;
 }
 
-void Session::applyReset(uint8_t status, Reply &reply)
-{
-    if (!(status & (PacketStatus::ResetConnection | PacketStatus::ResetConnectionSkipTran)))
-        return;
+void Session::applyReset(uint8_t status, Reply& reply) {
+    if (!(status & (PacketStatus::ResetConnection | PacketStatus::ResetConnectionSkipTran))) return;
     m_nocount = false;
     m_prepared.clear();
     if (!(status & PacketStatus::ResetConnectionSkipTran) && m_trancount > 0) {
@@ -178,9 +162,8 @@ void Session::applyReset(uint8_t status, Reply &reply)
     writeEnvBytes(reply.out(), Env::ResetAck, QByteArray(), QByteArray());
 }
 
-void Session::endReply(Reply &reply, bool ownDone)
-{
-    Writer &out = reply.out();
+void Session::endReply(Reply& reply, bool ownDone) {
+    Writer& out = reply.out();
     if (reply.writer.cancelled()) {
         writeDone(out, Token::Done, DoneStatus::Attention, 0, 0);
         m_conn.clearAttention();
@@ -192,8 +175,7 @@ void Session::endReply(Reply &reply, bool ownDone)
     reply.writer.finish();
 }
 
-void Session::handleBatch(const Connection::Message &m)
-{
+void Session::handleBatch(const Connection::Message& m) {
     const QString sql = parseSqlBatch(m.payload);
     m_stats.recordStatement(sql);
     ReplyWriter w(m_conn, m_spid, m_packetSize);
@@ -203,8 +185,7 @@ void Session::handleBatch(const Connection::Message &m)
     endReply(reply);
 }
 
-void Session::handleRpc(const Connection::Message &m)
-{
+void Session::handleRpc(const Connection::Message& m) {
     const std::vector<RpcCall> calls = parseRpc(m.payload);
     ReplyWriter w(m_conn, m_spid, m_packetSize);
     Reply reply(w);
@@ -216,8 +197,7 @@ void Session::handleRpc(const Connection::Message &m)
     endReply(reply, calls.empty());
 }
 
-void Session::handleTransactionManager(const Connection::Message &m)
-{
+void Session::handleTransactionManager(const Connection::Message& m) {
     Reader r(m.payload);
     skipAllHeaders(r);
     const uint16_t request = r.u16();
@@ -226,8 +206,7 @@ void Session::handleTransactionManager(const Connection::Message &m)
     const QByteArray descriptor("\x01\x00\x00\x00\x00\x00\x00\x00", 8);
     switch (request) {
     case 5: // begin
-        if (m_trancount++ == 0)
-            sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        if (m_trancount++ == 0) sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
         writeEnvBytes(reply.out(), Env::BeginTran, descriptor, QByteArray());
         break;
     case 7: // commit
@@ -235,37 +214,35 @@ void Session::handleTransactionManager(const Connection::Message &m)
         if (m_trancount > 0)
             sqlite3_exec(m_db, request == 7 ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
         m_trancount = 0;
-        writeEnvBytes(reply.out(), request == 7 ? Env::CommitTran : Env::RollbackTran, QByteArray(), descriptor);
+        writeEnvBytes(reply.out(), request == 7 ? Env::CommitTran : Env::RollbackTran, QByteArray(),
+                      descriptor);
         break;
     default:
-        reply.error({50000, 16, 1, QStringLiteral("Unsupported transaction manager request.")}, m_cfg.serverName);
+        reply.error({50000, 16, 1, QStringLiteral("Unsupported transaction manager request.")},
+                    m_cfg.serverName);
         reply.pendDone(DoneStatus::Error, 0, 0);
     }
     endReply(reply);
 }
 
-bool Session::fail(Reply &reply, const SqlError &e, uint16_t curCmd)
-{
+bool Session::fail(Reply& reply, const SqlError& e, uint16_t curCmd) {
     reply.error(e, m_cfg.serverName);
     reply.pendDone(DoneStatus::Error, curCmd, 0);
     return false;
 }
 
-bool Session::runBatchText(const QString &sql, const ParamMap &params, Reply &reply)
-{
-    for (const Statement &st : splitBatch(sql)) {
-        if (!runStatement(st, params, reply))
-            return false;
+bool Session::runBatchText(const QString& sql, const ParamMap& params, Reply& reply) {
+    for (const Statement& st : splitBatch(sql)) {
+        if (!runStatement(st, params, reply)) return false;
     }
     return true;
 }
 
-bool Session::runStatement(const Statement &st, const ParamMap &params, Reply &reply)
-{
+bool Session::runStatement(const Statement& st, const ParamMap& params, Reply& reply) {
     switch (st.kind) {
     case StatementKind::Set: {
-        const SqlToken *option = significantAt(st, 1);
-        const SqlToken *value = significantAt(st, 2);
+        const SqlToken* option = significantAt(st, 1);
+        const SqlToken* value = significantAt(st, 2);
         if (option && value && option->text.compare(QLatin1String("NOCOUNT"), Qt::CaseInsensitive) == 0)
             m_nocount = value->text.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
         return true; // other options do not change what this server does
@@ -287,47 +264,46 @@ bool Session::runStatement(const Statement &st, const ParamMap &params, Reply &r
     const Translation tr = translate(st, ctx);
     const ExecOutcome o = executeStatement(m_db, st, tr, params, reply);
     const uint16_t cmd = curCmdFor(st.kind);
-    if (o.status == ExecOutcome::Cancelled)
-        return false;
+    if (o.status == ExecOutcome::Cancelled) return false;
     if (o.status == ExecOutcome::Failed) {
         reply.error(o.error, m_cfg.serverName);
         reply.pendDone(DoneStatus::Error | (o.hasColumns ? DoneStatus::Count : 0), cmd, uint64_t(o.rows));
         return false;
     }
-    const bool dml = st.kind == StatementKind::Insert || st.kind == StatementKind::Update || st.kind == StatementKind::Delete;
+    const bool dml = st.kind == StatementKind::Insert || st.kind == StatementKind::Update ||
+                     st.kind == StatementKind::Delete;
     const bool counted = !m_nocount && (o.hasColumns || dml);
     reply.pendDone(counted ? DoneStatus::Count : 0, cmd, uint64_t(o.rows));
     return true;
 }
 
-bool Session::runUse(const Statement &st, Reply &reply)
-{
-    const SqlToken *t = significantAt(st, 1);
+bool Session::runUse(const Statement& st, Reply& reply) {
+    const SqlToken* t = significantAt(st, 1);
     const QString db = t ? nameOf(*t) : QString();
     if (db.compare(m_cfg.database, Qt::CaseInsensitive) != 0)
-        return fail(reply,
-                    {911, 16, 1, QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.").arg(db)});
+        return fail(reply, {911, 16, 1,
+                            QStringLiteral(
+                                "Database '%1' does not exist. Make sure that the name is entered correctly.")
+                                .arg(db)});
     reply.beforeToken();
     writeEnvString(reply.out(), Env::Database, m_cfg.database, m_cfg.database);
-    writeMessage(reply.out(), false, 5701, 2, 0, QStringLiteral("Changed database context to '%1'.").arg(m_cfg.database),
-                 m_cfg.serverName);
+    writeMessage(reply.out(), false, 5701, 2, 0,
+                 QStringLiteral("Changed database context to '%1'.").arg(m_cfg.database), m_cfg.serverName);
     return true;
 }
 
-bool Session::runTransaction(const Statement &st, Reply &reply)
-{
+bool Session::runTransaction(const Statement& st, Reply& reply) {
     if (st.keyword == QLatin1String("BEGIN")) {
-        if (m_trancount++ == 0)
-            sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        if (m_trancount++ == 0) sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
         return true;
     }
-    if (st.keyword == QLatin1String("SAVE"))
-        return true;
+    if (st.keyword == QLatin1String("SAVE")) return true;
     const bool commit = st.keyword == QLatin1String("COMMIT");
     if (m_trancount == 0)
-        return fail(reply, {commit ? 3902 : 3903, 16, 1,
-                            QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.")
-                                .arg(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))});
+        return fail(reply,
+                    {commit ? 3902 : 3903, 16, 1,
+                     QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.")
+                         .arg(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"))});
     if (!commit || --m_trancount == 0) {
         sqlite3_exec(m_db, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
         m_trancount = 0;
@@ -335,12 +311,10 @@ bool Session::runTransaction(const Statement &st, Reply &reply)
     return true;
 }
 
-bool Session::runExec(const Statement &st, const ParamMap &params, Reply &reply)
-{
-    std::vector<const SqlToken *> toks;
-    for (const SqlToken &t : st.tokens)
-        if (t.significant())
-            toks.push_back(&t);
+bool Session::runExec(const Statement& st, const ParamMap& params, Reply& reply) {
+    std::vector<const SqlToken*> toks;
+    for (const SqlToken& t : st.tokens)
+        if (t.significant()) toks.push_back(&t);
     size_t i = st.keyword == QLatin1String("EXEC") || st.keyword == QLatin1String("EXECUTE") ? 1 : 0;
     if (i + 1 < toks.size() && toks[i]->kind == SqlToken::Variable && toks[i + 1]->text == QLatin1String("="))
         i += 2; // EXEC @status = proc
@@ -354,13 +328,14 @@ bool Session::runExec(const Statement &st, const ParamMap &params, Reply &reply)
     // Arguments: [@name =] literal | @variable | bare word, separated by commas.
     while (i < toks.size()) {
         Param p;
-        if (i + 1 < toks.size() && toks[i]->kind == SqlToken::Variable && toks[i + 1]->text == QLatin1String("=")) {
+        if (i + 1 < toks.size() && toks[i]->kind == SqlToken::Variable &&
+            toks[i + 1]->text == QLatin1String("=")) {
             p.name = toks[i]->text;
             i += 2;
         }
         bool negative = false;
         for (; i < toks.size() && toks[i]->text != QLatin1String(","); ++i) {
-            const SqlToken &t = *toks[i];
+            const SqlToken& t = *toks[i];
             if (t.text == QLatin1String("-")) {
                 negative = true;
             } else if (t.kind == SqlToken::Number) {
@@ -375,9 +350,11 @@ bool Session::runExec(const Statement &st, const ParamMap &params, Reply &reply)
                 p.value = body.mid(1, body.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
             } else if (t.kind == SqlToken::Variable) {
                 p.value = params.value(t.text.toLower());
-            } else if (t.kind == SqlToken::Word && t.text.compare(QLatin1String("OUTPUT"), Qt::CaseInsensitive) == 0) {
+            } else if (t.kind == SqlToken::Word &&
+                       t.text.compare(QLatin1String("OUTPUT"), Qt::CaseInsensitive) == 0) {
                 p.status = 0x01;
-            } else if (t.kind == SqlToken::Word && t.text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0) {
+            } else if (t.kind == SqlToken::Word &&
+                       t.text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0) {
                 p.value = t.text;
             }
         }
@@ -387,10 +364,9 @@ bool Session::runExec(const Statement &st, const ParamMap &params, Reply &reply)
     return callProcedure(call, reply, false, true);
 }
 
-bool Session::callProcedure(const RpcCall &call, Reply &reply, bool last, bool fromBatch)
-{
+bool Session::callProcedure(const RpcCall& call, Reply& reply, bool last, bool fromBatch) {
     const QString name = call.name.section(QLatin1Char('.'), -1);
-    const std::vector<Param> &ps = call.params;
+    const std::vector<Param>& ps = call.params;
     const uint8_t outerDone = reply.doneToken;
     reply.doneToken = Token::DoneInProc;
     bool ok = true;
@@ -402,7 +378,7 @@ bool Session::callProcedure(const RpcCall &call, Reply &reply, bool last, bool f
     std::vector<Output> outputs;
 
     // Values after `first` bound by their own names, or by the declared names in order.
-    auto bindValues = [&](size_t first, const QStringList &declared) {
+    auto bindValues = [&](size_t first, const QStringList& declared) {
         ParamMap map;
         for (size_t k = first; k < ps.size(); ++k) {
             const QString n = ps[k].name.isEmpty() ? declared.value(int(k - first)) : ps[k].name;
@@ -411,7 +387,7 @@ bool Session::callProcedure(const RpcCall &call, Reply &reply, bool last, bool f
         return map;
     };
     auto textAt = [&](size_t k) -> QString {
-        const QString *s = k < ps.size() ? textValue(ps[k].value) : nullptr;
+        const QString* s = k < ps.size() ? textValue(ps[k].value) : nullptr;
         return s ? *s : QString();
     };
 
@@ -420,11 +396,13 @@ bool Session::callProcedure(const RpcCall &call, Reply &reply, bool last, bool f
             ok = fail(reply, missingParameter(name, QStringLiteral("@statement")));
         } else {
             const bool hasDecl = ps.size() > 1 && textValue(ps[1].value) &&
-                                 (ps[1].name.isEmpty() || ps[1].name.compare(QLatin1String("@params"), Qt::CaseInsensitive) == 0);
+                                 (ps[1].name.isEmpty() ||
+                                  ps[1].name.compare(QLatin1String("@params"), Qt::CaseInsensitive) == 0);
             const QString stmt = textAt(0);
             m_stats.recordStatement(stmt);
-            ok = runBatchText(stmt, bindValues(hasDecl ? 2 : 1, hasDecl ? declaredParamNames(textAt(1)) : QStringList()),
-                              reply);
+            ok = runBatchText(
+                stmt, bindValues(hasDecl ? 2 : 1, hasDecl ? declaredParamNames(textAt(1)) : QStringList()),
+                reply);
         }
     } else if (name == QLatin1String("sp_prepare") || name == QLatin1String("sp_prepexec")) {
         if (ps.size() < 3 || !textValue(ps[2].value)) {
@@ -461,7 +439,8 @@ bool Session::callProcedure(const RpcCall &call, Reply &reply, bool last, bool f
         const auto it = handle ? m_prepared.constFind(*handle) : m_prepared.constEnd();
         if (it == m_prepared.constEnd())
             ok = fail(reply, {8179, 16, 4,
-                              QStringLiteral("Could not find prepared statement with handle %1.").arg(handle.value_or(0))});
+                              QStringLiteral("Could not find prepared statement with handle %1.")
+                                  .arg(handle.value_or(0))});
         else
             ok = runBatchText(it->sql, bindValues(1, it->paramNames), reply);
     } else if (name == QLatin1String("sp_unprepare")) {
@@ -479,22 +458,24 @@ bool Session::callProcedure(const RpcCall &call, Reply &reply, bool last, bool f
             reply.pendDone(DoneStatus::Count, curCmdFor(st.kind), uint64_t(o.rows));
     } else if (name.startsWith(QLatin1String("sp_cursor"))) {
         ok = fail(reply, {2812, 16, 62,
-                          QStringLiteral("Could not find stored procedure '%1'. The test fixture has no server cursors: "
-                                         "use QSqlQuery::setForwardOnly(true).")
+                          QStringLiteral(
+                              "Could not find stored procedure '%1'. The test fixture has no server cursors: "
+                              "use QSqlQuery::setForwardOnly(true).")
                               .arg(name)});
     } else {
-        ok = fail(reply, {2812, 16, 62, QStringLiteral("Could not find stored procedure '%1'.").arg(call.name)});
+        ok = fail(reply,
+                  {2812, 16, 62, QStringLiteral("Could not find stored procedure '%1'.").arg(call.name)});
     }
 
     reply.flushPending(true);
     reply.doneToken = outerDone;
-    if (reply.writer.cancelled())
-        return false;
-    Writer &out = reply.out();
+    if (reply.writer.cancelled()) return false;
+    Writer& out = reply.out();
     writeReturnStatus(out, ok ? 0 : -6);
-    for (const Output &o : outputs)
+    for (const Output& o : outputs)
         writeReturnInt(out, o.ordinal, o.name, o.value);
-    const uint16_t status = (last && !fromBatch ? DoneStatus::Final : DoneStatus::More) | (ok ? 0 : DoneStatus::Error);
+    const uint16_t status =
+        (last && !fromBatch ? DoneStatus::Final : DoneStatus::More) | (ok ? 0 : DoneStatus::Error);
     writeDone(out, Token::DoneProc, status, 0, 0);
     reply.writer.flushFull();
     return ok;

@@ -12,36 +12,30 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UCS-2 is copied straight from QS
 
 namespace tds {
 
-void Reader::need(int n) const
-{
-    if (n < 0 || p + n > d.size())
-        throw ProtocolError("truncated message");
+void Reader::need(int n) const {
+    if (n < 0 || p + n > d.size()) throw ProtocolError("truncated message");
 }
 
-uint8_t Reader::u8()
-{
+uint8_t Reader::u8() {
     need(1);
     return uint8_t(d[p++]);
 }
 
-uint16_t Reader::u16()
-{
+uint16_t Reader::u16() {
     need(2);
     uint16_t v = uint8_t(d[p]) | uint16_t(uint8_t(d[p + 1])) << 8;
     p += 2;
     return v;
 }
 
-uint16_t Reader::u16be()
-{
+uint16_t Reader::u16be() {
     need(2);
     uint16_t v = uint16_t(uint8_t(d[p])) << 8 | uint8_t(d[p + 1]);
     p += 2;
     return v;
 }
 
-uint32_t Reader::u32()
-{
+uint32_t Reader::u32() {
     need(4);
     uint32_t v;
     std::memcpy(&v, d.constData() + p, 4);
@@ -49,8 +43,7 @@ uint32_t Reader::u32()
     return v;
 }
 
-uint64_t Reader::u64()
-{
+uint64_t Reader::u64() {
     need(8);
     uint64_t v;
     std::memcpy(&v, d.constData() + p, 8);
@@ -58,142 +51,117 @@ uint64_t Reader::u64()
     return v;
 }
 
-float Reader::f32()
-{
+float Reader::f32() {
     uint32_t v = u32();
     float f;
     std::memcpy(&f, &v, 4);
     return f;
 }
 
-double Reader::f64()
-{
+double Reader::f64() {
     uint64_t v = u64();
     double f;
     std::memcpy(&f, &v, 8);
     return f;
 }
 
-QByteArray Reader::bytes(int n)
-{
+QByteArray Reader::bytes(int n) {
     need(n);
     QByteArray b = d.mid(p, n);
     p += n;
     return b;
 }
 
-QString Reader::ucs2(int chars)
-{
+QString Reader::ucs2(int chars) {
     need(chars * 2);
     QString s = fromUcs2(d.constData() + p, chars * 2);
     p += chars * 2;
     return s;
 }
 
-void Reader::skip(int n)
-{
+void Reader::skip(int n) {
     need(n);
     p += n;
 }
 
-void Reader::seek(int pos)
-{
-    if (pos < 0 || pos > d.size())
-        throw ProtocolError("offset outside message");
+void Reader::seek(int pos) {
+    if (pos < 0 || pos > d.size()) throw ProtocolError("offset outside message");
     p = pos;
 }
 
-QString fromUcs2(const char *p, int bytes)
-{
+QString fromUcs2(const char* p, int bytes) {
     QString s(bytes / 2, Qt::Uninitialized);
     std::memcpy(s.data(), p, size_t(bytes / 2) * 2);
     return s;
 }
 
-void Writer::u16(uint16_t v)
-{
+void Writer::u16(uint16_t v) {
     char b[2] = {char(v & 0xff), char(v >> 8)};
     buf.append(b, 2);
 }
 
-void Writer::u16be(uint16_t v)
-{
+void Writer::u16be(uint16_t v) {
     char b[2] = {char(v >> 8), char(v & 0xff)};
     buf.append(b, 2);
 }
 
-void Writer::u32(uint32_t v)
-{
-    buf.append(reinterpret_cast<const char *>(&v), 4);
+void Writer::u32(uint32_t v) {
+    buf.append(reinterpret_cast<const char*>(&v), 4);
 }
 
-void Writer::u32be(uint32_t v)
-{
+void Writer::u32be(uint32_t v) {
     char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
     buf.append(b, 4);
 }
 
-void Writer::u64(uint64_t v)
-{
-    buf.append(reinterpret_cast<const char *>(&v), 8);
+void Writer::u64(uint64_t v) {
+    buf.append(reinterpret_cast<const char*>(&v), 8);
 }
 
-void Writer::f32(float v)
-{
-    buf.append(reinterpret_cast<const char *>(&v), 4);
+void Writer::f32(float v) {
+    buf.append(reinterpret_cast<const char*>(&v), 4);
 }
 
-void Writer::f64(double v)
-{
-    buf.append(reinterpret_cast<const char *>(&v), 8);
+void Writer::f64(double v) {
+    buf.append(reinterpret_cast<const char*>(&v), 8);
 }
 
-void Writer::ucs2(const QString &s)
-{
-    buf.append(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+void Writer::ucs2(const QString& s) {
+    buf.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
 }
 
-void Writer::bVarchar(const QString &s)
-{
+void Writer::bVarchar(const QString& s) {
     const QString t = s.left(255);
     u8(uint8_t(t.size()));
     ucs2(t);
 }
 
-void Writer::usVarchar(const QString &s)
-{
+void Writer::usVarchar(const QString& s) {
     const QString t = s.left(65535);
     u16(uint16_t(t.size()));
     ucs2(t);
 }
 
-void Writer::patchU16(int at, uint16_t v)
-{
+void Writer::patchU16(int at, uint16_t v) {
     buf[at] = char(v & 0xff);
     buf[at + 1] = char(v >> 8);
 }
 
-Connection::~Connection()
-{
+Connection::~Connection() {
     ::close(m_fd);
 }
 
-void Connection::shutdown()
-{
+void Connection::shutdown() {
     ::shutdown(m_fd, SHUT_RDWR);
 }
 
-bool Connection::fill(bool block)
-{
-    if (m_closed)
-        return false;
+bool Connection::fill(bool block) {
+    if (m_closed) return false;
     pollfd pfd{m_fd, POLLIN, 0};
     for (;;) {
         int r = ::poll(&pfd, 1, block ? -1 : 0);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
         break;
     }
     char chunk[65536];
@@ -209,15 +177,11 @@ bool Connection::fill(bool block)
     return true;
 }
 
-bool Connection::takePacket(PacketType &type, uint8_t &status, QByteArray &data)
-{
-    if (m_in.size() < kHeaderSize)
-        return false;
+bool Connection::takePacket(PacketType& type, uint8_t& status, QByteArray& data) {
+    if (m_in.size() < kHeaderSize) return false;
     const int len = uint8_t(m_in[2]) << 8 | uint8_t(m_in[3]);
-    if (len < kHeaderSize)
-        throw ProtocolError("bad packet length");
-    if (m_in.size() < len)
-        return false;
+    if (len < kHeaderSize) throw ProtocolError("bad packet length");
+    if (m_in.size() < len) return false;
     type = PacketType(uint8_t(m_in[0]));
     status = uint8_t(m_in[1]);
     data = m_in.mid(kHeaderSize, len - kHeaderSize);
@@ -225,8 +189,7 @@ bool Connection::takePacket(PacketType &type, uint8_t &status, QByteArray &data)
     return true;
 }
 
-bool Connection::readMessage(Message &m)
-{
+bool Connection::readMessage(Message& m) {
     m = Message{};
     bool first = true;
     for (;;) {
@@ -234,8 +197,7 @@ bool Connection::readMessage(Message &m)
         uint8_t status;
         QByteArray data;
         while (!takePacket(type, status, data)) {
-            if (!fill(true))
-                return false;
+            if (!fill(true)) return false;
         }
         if (type == PacketType::Attention) {
             m.type = type;
@@ -251,36 +213,36 @@ bool Connection::readMessage(Message &m)
         }
         m.payload.append(data);
         if (status & PacketStatus::Eom) {
-            if (status & PacketStatus::Ignore)
-                return readMessage(m); // the client dropped this message
+            if (status & PacketStatus::Ignore) return readMessage(m); // the client dropped this message
             return true;
         }
     }
 }
 
-bool Connection::pollAttention()
-{
-    if (m_attention)
-        return true;
+bool Connection::pollAttention() {
+    if (m_attention) return true;
     while (fill(false)) {
     }
     if (m_in.size() >= kHeaderSize && PacketType(uint8_t(m_in[0])) == PacketType::Attention) {
         PacketType type;
         uint8_t status;
         QByteArray data;
-        if (takePacket(type, status, data))
-            m_attention = true;
+        if (takePacket(type, status, data)) m_attention = true;
     }
     return m_attention;
 }
 
 void Connection::sendPacket(PacketType type, uint8_t status, uint8_t packetId, uint16_t spid,
-                            const char *data, int len)
-{
-    char header[kHeaderSize] = {char(type),           char(status),      char((len + kHeaderSize) >> 8),
-                                char(len + kHeaderSize), char(spid >> 8), char(spid & 0xff),
-                                char(packetId),       0};
-    iovec parts[2] = {{header, kHeaderSize}, {const_cast<char *>(data), size_t(len)}};
+                            const char* data, int len) {
+    char header[kHeaderSize] = {char(type),
+                                char(status),
+                                char((len + kHeaderSize) >> 8),
+                                char(len + kHeaderSize),
+                                char(spid >> 8),
+                                char(spid & 0xff),
+                                char(packetId),
+                                0};
+    iovec parts[2] = {{header, kHeaderSize}, {const_cast<char*>(data), size_t(len)}};
     msghdr msg{};
     msg.msg_iov = parts;
     msg.msg_iovlen = 2;
@@ -288,8 +250,7 @@ void Connection::sendPacket(PacketType type, uint8_t status, uint8_t packetId, u
     while (left > 0) {
         ssize_t n = ::sendmsg(m_fd, &msg, MSG_NOSIGNAL);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             throw ProtocolError(std::string("send failed: ") + std::strerror(errno));
         }
         left -= size_t(n);
@@ -300,7 +261,7 @@ void Connection::sendPacket(PacketType type, uint8_t status, uint8_t packetId, u
                 ++msg.msg_iov;
                 --msg.msg_iovlen;
             } else {
-                msg.msg_iov->iov_base = static_cast<char *>(msg.msg_iov->iov_base) + n;
+                msg.msg_iov->iov_base = static_cast<char*>(msg.msg_iov->iov_base) + n;
                 msg.msg_iov->iov_len -= size_t(n);
                 n = 0;
             }
@@ -308,25 +269,22 @@ void Connection::sendPacket(PacketType type, uint8_t status, uint8_t packetId, u
     }
 }
 
-void ReplyWriter::flushFull()
-{
+void ReplyWriter::flushFull() {
     const int payload = m_packetSize - kHeaderSize;
     int sent = 0;
     // Keep at least one byte back so the last packet always carries data.
     while (m_out.size() - sent > payload) {
         m_conn.sendPacket(PacketType::Reply, 0, m_packetId++, m_spid, m_out.buf.constData() + sent, payload);
         sent += payload;
-        if (!m_cancelled && m_conn.pollAttention())
-            m_cancelled = true;
+        if (!m_cancelled && m_conn.pollAttention()) m_cancelled = true;
     }
-    if (sent > 0)
-        m_out.buf.remove(0, sent);
+    if (sent > 0) m_out.buf.remove(0, sent);
 }
 
-void ReplyWriter::finish()
-{
+void ReplyWriter::finish() {
     flushFull();
-    m_conn.sendPacket(PacketType::Reply, PacketStatus::Eom, m_packetId, m_spid, m_out.buf.constData(), m_out.size());
+    m_conn.sendPacket(PacketType::Reply, PacketStatus::Eom, m_packetId, m_spid, m_out.buf.constData(),
+                      m_out.size());
     m_out.buf.clear();
     m_packetId = 1;
 }

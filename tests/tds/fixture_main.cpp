@@ -11,20 +11,17 @@
 
 #include <pthread.h>
 
-static int usage(const char *error)
-{
-    if (error)
-        std::fprintf(stderr, "velkora-erp-fixture: %s\n", error);
-    std::fprintf(stderr,
-                 "usage: velkora-erp-fixture [--port N] [--user NAME] [--password TEXT] [--database NAME]\n"
-                 "                           [--extra-cards N] [--sqlite FILE]\n"
-                 "Serves the sample ERP database over TDS 7.4 on 127.0.0.1 (default port 14330, 0 = any free\n"
-                 "port) until SIGINT or SIGTERM.\n");
+static int usage(const char* error) {
+    if (error) std::fprintf(stderr, "velkora-erp-fixture: %s\n", error);
+    std::fprintf(
+        stderr, "usage: velkora-erp-fixture [--port N] [--user NAME] [--password TEXT] [--database NAME]\n"
+                "                           [--extra-cards N] [--sqlite FILE]\n"
+                "Serves the sample ERP database over TDS 7.4 on 127.0.0.1 (default port 14330, 0 = any free\n"
+                "port) until SIGINT or SIGTERM.\n");
     return error ? 2 : 0;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     // Block the stop signals before any thread starts so that only sigwait() sees them.
     // A shell starts background jobs with SIGINT ignored; an ignored signal never reaches sigwait().
     std::signal(SIGINT, SIG_DFL);
@@ -40,11 +37,9 @@ int main(int argc, char **argv)
     options.port = 14330;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            return usage(nullptr);
-        if (i + 1 >= args.size())
-            return usage("missing value after an option");
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) return usage(nullptr);
+        if (i + 1 >= args.size()) return usage("missing value after an option");
         const QString v = args[++i];
         bool ok = true;
         if (a == QLatin1String("--port")) {
@@ -65,15 +60,14 @@ int main(int argc, char **argv)
         } else {
             return usage("unknown option");
         }
-        if (!ok)
-            return usage("bad number");
+        if (!ok) return usage("bad number");
     }
 
     TdsServer server(options);
     quint16 port = 0;
     try {
         port = server.start();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "velkora-erp-fixture: %s\n", e.what());
         return 1;
     }

@@ -23,18 +23,17 @@
 
 namespace {
 
-QString connectionString(quint16 port, const QString &user = QStringLiteral("eta"),
-                         const QString &password = QStringLiteral("Gizli*123"),
-                         const QString &database = QStringLiteral("ETA_TEST"))
-{
-    return QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=%1;DATABASE=%2;UID=%3;PWD=%4;TDS_Version=7.4;"
-                          "ClientCharset=UTF-8")
+QString connectionString(quint16 port, const QString& user = QStringLiteral("eta"),
+                         const QString& password = QStringLiteral("Gizli*123"),
+                         const QString& database = QStringLiteral("ETA_TEST")) {
+    return QStringLiteral(
+               "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=%1;DATABASE=%2;UID=%3;PWD=%4;TDS_Version=7.4;"
+               "ClientCharset=UTF-8")
         .arg(port)
         .arg(database, user, password);
 }
 
-QSqlDatabase openOdbc(const QString &name, const QString &connection)
-{
+QSqlDatabase openOdbc(const QString& name, const QString& connection) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
     db.setDatabaseName(connection);
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=5"));
@@ -43,53 +42,44 @@ QSqlDatabase openOdbc(const QString &name, const QString &connection)
 }
 
 // Every row's first column, as text.
-QStringList firstColumn(QSqlQuery &q)
-{
+QStringList firstColumn(QSqlQuery& q) {
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
     return out;
 }
 
-bool validEan13(const QString &code)
-{
-    if (code.size() != 13)
-        return false;
+bool validEan13(const QString& code) {
+    if (code.size() != 13) return false;
     int sum = 0;
     for (int i = 0; i < 12; ++i) {
-        if (!code[i].isDigit())
-            return false;
+        if (!code[i].isDigit()) return false;
         sum += code[i].digitValue() * (i % 2 ? 3 : 1);
     }
     return code[12].digitValue() == (10 - sum % 10) % 10;
 }
 
-QByteArray ucs2(const QString &s)
-{
-    return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+QByteArray ucs2(const QString& s) {
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
 }
 
 // A TDS client written from the protocol description, independent of the server's code.
 class RawClient {
 public:
-    ~RawClient()
-    {
-        if (fd >= 0)
-            ::close(fd);
+    ~RawClient() {
+        if (fd >= 0) ::close(fd);
     }
 
-    bool connectTo(quint16 port)
-    {
+    bool connectTo(quint16 port) {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
 
-    void send(quint8 type, const QByteArray &payload, int packetSize, quint8 status = 0)
-    {
+    void send(quint8 type, const QByteArray& payload, int packetSize, quint8 status = 0) {
         const int chunk = packetSize - 8;
         int at = 0;
         quint8 id = 1;
@@ -114,13 +104,11 @@ public:
     };
 
     // Reads packets up to the one marked end-of-message.
-    Reply read(int maxPackets = 1'000'000)
-    {
+    Reply read(int maxPackets = 1'000'000) {
         Reply r;
         for (int i = 0; i < maxPackets; ++i) {
             QByteArray header = readExactly(8);
-            if (header.size() != 8)
-                return r;
+            if (header.size() != 8) return r;
             const int len = qFromBigEndian<quint16>(header.constData() + 2);
             r.payload += readExactly(len - 8);
             r.packetSizes << len;
@@ -132,35 +120,38 @@ public:
         return r;
     }
 
-    bool login(quint16 port, int packetSize, const QString &password = QStringLiteral("Gizli*123"))
-    {
-        if (!connectTo(port))
-            return false;
+    bool login(quint16 port, int packetSize, const QString& password = QStringLiteral("Gizli*123")) {
+        if (!connectTo(port)) return false;
         // PRELOGIN: version and "encryption off", then the terminator.
-        const QByteArray pre = QByteArray::fromHex("00000b0006" "0100110001" "ff" "0f0007d00000" "00");
+        const QByteArray pre = QByteArray::fromHex("00000b0006"
+                                                   "0100110001"
+                                                   "ff"
+                                                   "0f0007d00000"
+                                                   "00");
         send(0x12, pre, 4096);
-        if (!read().complete)
-            return false;
-        send(0x10, login7(QStringLiteral("eta"), password, QStringLiteral("ETA_TEST"), quint32(packetSize)), 4096);
+        if (!read().complete) return false;
+        send(0x10, login7(QStringLiteral("eta"), password, QStringLiteral("ETA_TEST"), quint32(packetSize)),
+             4096);
         const Reply r = read();
         return r.complete && r.payload.contains(char(0xAD)) && !r.payload.contains(char(0xAA));
     }
 
-    static QByteArray login7(const QString &user, const QString &password, const QString &database, quint32 packetSize)
-    {
+    static QByteArray login7(const QString& user, const QString& password, const QString& database,
+                             quint32 packetSize) {
         QByteArray pw = ucs2(password);
-        for (char &c : pw) {
+        for (char& c : pw) {
             const quint8 x = quint8(c);
             c = char(quint8(x << 4 | x >> 4) ^ 0xA5);
         }
-        const QList<QByteArray> fields = {ucs2("testhost"), ucs2(user), pw, ucs2("test_tds"), ucs2("127.0.0.1"),
-                                          QByteArray(), ucs2("raw"), QByteArray(), ucs2(database)};
+        const QList<QByteArray> fields = {ucs2("testhost"), ucs2(user),        pw,
+                                          ucs2("test_tds"), ucs2("127.0.0.1"), QByteArray(),
+                                          ucs2("raw"),      QByteArray(),      ucs2(database)};
         QByteArray fixed(94, 0);
         QByteArray data;
         qToLittleEndian<quint32>(0x74000004, fixed.data() + 4);
         qToLittleEndian<quint32>(packetSize, fixed.data() + 8);
         int at = 36;
-        for (const QByteArray &f : fields) {
+        for (const QByteArray& f : fields) {
             qToLittleEndian<quint16>(quint16(94 + data.size()), fixed.data() + at);
             qToLittleEndian<quint16>(quint16(f.size() / 2), fixed.data() + at + 2);
             data += f;
@@ -172,8 +163,7 @@ public:
         return fixed + data;
     }
 
-    static QByteArray batch(const QString &sql)
-    {
+    static QByteArray batch(const QString& sql) {
         QByteArray headers(22, 0); // ALL_HEADERS holding one transaction descriptor
         qToLittleEndian<quint32>(22, headers.data());
         qToLittleEndian<quint32>(18, headers.data() + 4);
@@ -185,17 +175,14 @@ public:
     int fd = -1;
 
 private:
-    QByteArray readExactly(int n)
-    {
+    QByteArray readExactly(int n) {
         QByteArray out;
         while (out.size() < n) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0)
-                return out;
+            if (::poll(&p, 1, 10000) <= 0) return out;
             char buf[65536];
             const ssize_t got = ::recv(fd, buf, size_t(std::min<qsizetype>(n - out.size(), sizeof buf)), 0);
-            if (got <= 0)
-                return out;
+            if (got <= 0) return out;
             out.append(buf, int(got));
         }
         return out;
@@ -209,12 +196,10 @@ struct Done {
 };
 
 // The DONE token that closes a reply.
-Done lastDone(const QByteArray &payload)
-{
+Done lastDone(const QByteArray& payload) {
     Done d;
-    if (payload.size() < 13)
-        return d;
-    const char *p = payload.constData() + payload.size() - 13;
+    if (payload.size() < 13) return d;
+    const char* p = payload.constData() + payload.size() - 13;
     d.token = quint8(p[0]);
     d.status = qFromLittleEndian<quint16>(p + 1);
     d.rows = qFromLittleEndian<quint64>(p + 5);
@@ -230,53 +215,59 @@ class TestTds : public QObject {
     quint16 port = 0;
     QSqlDatabase db;
 
-    QSqlQuery query()
-    {
+    QSqlQuery query() {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         return q;
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         server = std::make_unique<TdsServer>();
         port = server->start();
         db = openOdbc(QStringLiteral("main"), connectionString(port));
         QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
     }
 
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("main"));
         server.reset();
     }
 
-    void translation_data()
-    {
+    void translation_data() {
         QTest::addColumn<QString>("tsql");
         QTest::addColumn<QString>("sqlite");
         QTest::newRow("top in parentheses") << "SELECT TOP (1) STKKOD FROM STKKART ORDER BY STKKOD"
                                             << "SELECT STKKOD FROM STKKART ORDER BY STKKOD LIMIT (1)";
-        QTest::newRow("top distinct") << "select distinct top 5 a from t" << "select distinct a from t LIMIT 5";
+        QTest::newRow("top distinct") << "select distinct top 5 a from t"
+                                      << "select distinct a from t LIMIT 5";
         QTest::newRow("top in a derived table")
             << "SELECT * FROM (SELECT TOP 2 a FROM t ORDER BY a DESC) x ORDER BY a"
             << "SELECT * FROM (SELECT a FROM t ORDER BY a DESC LIMIT 2) x ORDER BY a";
-        QTest::newRow("top parameter") << "SELECT TOP (@P1) a FROM t" << "SELECT a FROM t LIMIT (@P1)";
-        QTest::newRow("top 100 percent") << "SELECT TOP 100 PERCENT a FROM t" << "SELECT a FROM t";
-        QTest::newRow("unicode literal and brackets") << "SELECT [STK KOD] FROM [dbo].[STKKART] WHERE A = N'ş'"
-                                                      << "SELECT \"STK KOD\" FROM \"STKKART\" WHERE A = 'ş'";
-        QTest::newRow("database prefixes") << "SELECT a FROM ETA_TEST.dbo.t JOIN ETA_TEST..u ON 1=1 JOIN [dbo].[v] ON 1=1"
-                                           << "SELECT a FROM t JOIN u ON 1=1 JOIN \"v\" ON 1=1";
-        QTest::newRow("alias named like the schema is kept") << "SELECT dbo FROM t dbo" << "SELECT dbo FROM t dbo";
-        QTest::newRow("isnull") << "SELECT ISNULL(a, 0) FROM t" << "SELECT IFNULL(a, 0) FROM t";
+        QTest::newRow("top parameter") << "SELECT TOP (@P1) a FROM t"
+                                       << "SELECT a FROM t LIMIT (@P1)";
+        QTest::newRow("top 100 percent") << "SELECT TOP 100 PERCENT a FROM t"
+                                         << "SELECT a FROM t";
+        QTest::newRow("unicode literal and brackets")
+            << "SELECT [STK KOD] FROM [dbo].[STKKART] WHERE A = N'ş'"
+            << "SELECT \"STK KOD\" FROM \"STKKART\" WHERE A = 'ş'";
+        QTest::newRow("database prefixes")
+            << "SELECT a FROM ETA_TEST.dbo.t JOIN ETA_TEST..u ON 1=1 JOIN [dbo].[v] ON 1=1"
+            << "SELECT a FROM t JOIN u ON 1=1 JOIN \"v\" ON 1=1";
+        QTest::newRow("alias named like the schema is kept") << "SELECT dbo FROM t dbo"
+                                                             << "SELECT dbo FROM t dbo";
+        QTest::newRow("isnull") << "SELECT ISNULL(a, 0) FROM t"
+                                << "SELECT IFNULL(a, 0) FROM t";
         QTest::newRow("table hints") << "SELECT a FROM t WITH (NOLOCK) JOIN u (NOLOCK) ON 1=1"
                                      << "SELECT a FROM t  JOIN u  ON 1=1";
-        QTest::newRow("convert") << "SELECT CONVERT(NVARCHAR(MAX), a) FROM t" << "SELECT CAST( a AS NVARCHAR) FROM t";
-        QTest::newRow("left and right") << "SELECT LEFT(a, 2), RIGHT(a, 1) FROM t LEFT JOIN u ON 1=1"
-                                        << "SELECT tsql_left(a, 2), tsql_right(a, 1) FROM t LEFT JOIN u ON 1=1";
-        QTest::newRow("globals") << "select @@spid, @@trancount" << "select 51, 0";
+        QTest::newRow("convert") << "SELECT CONVERT(NVARCHAR(MAX), a) FROM t"
+                                 << "SELECT CAST( a AS NVARCHAR) FROM t";
+        QTest::newRow("left and right")
+            << "SELECT LEFT(a, 2), RIGHT(a, 1) FROM t LEFT JOIN u ON 1=1"
+            << "SELECT tsql_left(a, 2), tsql_right(a, 1) FROM t LEFT JOIN u ON 1=1";
+        QTest::newRow("globals") << "select @@spid, @@trancount"
+                                 << "select 51, 0";
         QTest::newRow("strings keep their text") << "SELECT 'TOP 5 [x] dbo.y', N'O''NEIL'"
                                                  << "SELECT 'TOP 5 [x] dbo.y', 'O''NEIL'";
         QTest::newRow("concatenation") << "SELECT a + ' ' + b, c + 1, LTRIM(d) + e FROM t WHERE f + 1 = 2"
@@ -285,62 +276,69 @@ private Q_SLOTS:
                                          << "SELECT a FROM t ORDER BY a COLLATE TURKISH_CI";
     }
 
-    void translation()
-    {
+    void translation() {
         QFETCH(QString, tsql);
         QFETCH(QString, sqlite);
         QCOMPARE(tds::translate(tsql).sql, sqlite);
     }
 
-    void batchSplitting_data()
-    {
+    void batchSplitting_data() {
         QTest::addColumn<QString>("batch");
         QTest::addColumn<QStringList>("statements");
-        QTest::newRow("set then select") << "SET NOCOUNT ON SELECT 1"
-                                         << QStringList{"SET NOCOUNT ON", "SELECT 1"};
+        QTest::newRow("set then select")
+            << "SET NOCOUNT ON SELECT 1" << QStringList{"SET NOCOUNT ON", "SELECT 1"};
         QTest::newRow("semicolons") << "select 1; select 2;" << QStringList{"select 1", "select 2"};
-        QTest::newRow("union stays whole") << "SELECT 1 UNION ALL SELECT 2" << QStringList{"SELECT 1 UNION ALL SELECT 2"};
-        QTest::newRow("insert select stays whole") << "INSERT INTO t (a) SELECT a FROM u"
-                                                   << QStringList{"INSERT INTO t (a) SELECT a FROM u"};
-        QTest::newRow("update set stays whole") << "UPDATE t SET a = 1 WHERE b = 2"
-                                                << QStringList{"UPDATE t SET a = 1 WHERE b = 2"};
-        QTest::newRow("subquery stays whole") << "SELECT (SELECT 1) SELECT 2"
-                                              << QStringList{"SELECT (SELECT 1)", "SELECT 2"};
-        QTest::newRow("semicolon in a string") << "SELECT ';' ; USE [ETA_TEST]"
-                                               << QStringList{"SELECT ';'", "USE [ETA_TEST]"};
+        QTest::newRow("union stays whole")
+            << "SELECT 1 UNION ALL SELECT 2" << QStringList{"SELECT 1 UNION ALL SELECT 2"};
+        QTest::newRow("insert select stays whole")
+            << "INSERT INTO t (a) SELECT a FROM u" << QStringList{"INSERT INTO t (a) SELECT a FROM u"};
+        QTest::newRow("update set stays whole")
+            << "UPDATE t SET a = 1 WHERE b = 2" << QStringList{"UPDATE t SET a = 1 WHERE b = 2"};
+        QTest::newRow("subquery stays whole")
+            << "SELECT (SELECT 1) SELECT 2" << QStringList{"SELECT (SELECT 1)", "SELECT 2"};
+        QTest::newRow("semicolon in a string")
+            << "SELECT ';' ; USE [ETA_TEST]" << QStringList{"SELECT ';'", "USE [ETA_TEST]"};
     }
 
-    void batchSplitting()
-    {
+    void batchSplitting() {
         QFETCH(QString, batch);
         QFETCH(QStringList, statements);
         QStringList got;
-        for (const tds::Statement &st : tds::splitBatch(batch))
+        for (const tds::Statement& st : tds::splitBatch(batch))
             got << st.text;
         QCOMPARE(got, statements);
     }
 
-    void turkishRules_data()
-    {
+    void turkishRules_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("likeMatches");
         QTest::addColumn<bool>("equal");
-        QTest::newRow("dotted i pairs") << "istanbul" << "İSTANBUL" << true << true;
-        QTest::newRow("dotless i pairs") << "ılık" << "ILIK" << true << true;
-        QTest::newRow("i is not ı") << "islak" << "ıslak" << false << false;
-        QTest::newRow("I is not İ") << "IĞDIR" << "İĞDIR" << false << false;
-        QTest::newRow("other letters") << "şğüöç" << "ŞĞÜÖÇ" << true << true;
-        QTest::newRow("trailing spaces") << "DE  " << "DE" << false << true;
-        QTest::newRow("wildcards") << "ÇİKOLATA" << "%ç_kolata%" << true << false;
-        QTest::newRow("set") << "Şeker" << "[ÇŞ]%" << true << false;
-        QTest::newRow("negated set") << "Şeker" << "[^ÇŞ]%" << false << false;
-        QTest::newRow("range") << "b1" << "[a-c][0-9]" << true << false;
-        QTest::newRow("percent needs all") << "abc" << "a%d" << false << false;
+        QTest::newRow("dotted i pairs") << "istanbul"
+                                        << "İSTANBUL" << true << true;
+        QTest::newRow("dotless i pairs") << "ılık"
+                                         << "ILIK" << true << true;
+        QTest::newRow("i is not ı") << "islak"
+                                    << "ıslak" << false << false;
+        QTest::newRow("I is not İ") << "IĞDIR"
+                                    << "İĞDIR" << false << false;
+        QTest::newRow("other letters") << "şğüöç"
+                                       << "ŞĞÜÖÇ" << true << true;
+        QTest::newRow("trailing spaces") << "DE  "
+                                         << "DE" << false << true;
+        QTest::newRow("wildcards") << "ÇİKOLATA"
+                                   << "%ç_kolata%" << true << false;
+        QTest::newRow("set") << "Şeker"
+                             << "[ÇŞ]%" << true << false;
+        QTest::newRow("negated set") << "Şeker"
+                                     << "[^ÇŞ]%" << false << false;
+        QTest::newRow("range") << "b1"
+                               << "[a-c][0-9]" << true << false;
+        QTest::newRow("percent needs all") << "abc"
+                                           << "a%d" << false << false;
     }
 
-    void turkishRules()
-    {
+    void turkishRules() {
         QFETCH(QString, text);
         QFETCH(QString, pattern);
         QFETCH(bool, likeMatches);
@@ -349,10 +347,10 @@ private Q_SLOTS:
         QCOMPARE(tds::turkishCompare(text, pattern) == 0, equal);
     }
 
-    void turkishTextRoundTrip()
-    {
+    void turkishTextRoundTrip() {
         QSqlQuery q = query();
-        QVERIFY2(q.exec("SELECT STKCINSI FROM STKKART WHERE STKKOD = '1002'"), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec("SELECT STKCINSI FROM STKKART WHERE STKKOD = '1002'"),
+                 qPrintable(q.lastError().text()));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("O'NEIL ÇİKOLATA 80 G"));
 
@@ -366,8 +364,7 @@ private Q_SLOTS:
         QCOMPARE(q.value(2).toInt(), 10);
     }
 
-    void columnTypesAndNulls()
-    {
+    void columnTypesAndNulls() {
         QSqlQuery q = query();
         QVERIFY(q.exec("SELECT KAYIT_TARIHI, GENEL_TOP, SIPARIS_DRM, CARUNVAN FROM websis_siparis "
                        "WHERE SIPFISEVRAKNO1 = 'SIP000012'"));
@@ -380,8 +377,9 @@ private Q_SLOTS:
         QCOMPARE(q.value(3).toString(), QStringLiteral("ŞİMŞEK ELEKTRİK"));
         QVERIFY(!q.next());
 
-        QVERIFY(q.exec("SELECT STKKOD, STKBIRIM2, STKDISMENSEI FROM STKKART WHERE STKKOD IN ('1003', '1004', '1005') "
-                       "ORDER BY STKKOD"));
+        QVERIFY(q.exec(
+            "SELECT STKKOD, STKBIRIM2, STKDISMENSEI FROM STKKART WHERE STKKOD IN ('1003', '1004', '1005') "
+            "ORDER BY STKKOD"));
         QVERIFY(q.next());
         QCOMPARE(q.value(2).toString(), QStringLiteral(" DE ")); // spaces survive
         QVERIFY(q.next());
@@ -407,8 +405,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(q.value(2).toDateTime().secsTo(QDateTime::currentDateTime())) < 3600);
     }
 
-    void preparedNamedParameter()
-    {
+    void preparedNamedParameter() {
         server->clearStatements();
         QSqlQuery q = query();
         QVERIFY(q.prepare("SELECT STKCINSI, STKBIRIM FROM STKKART WHERE STKKOD = :STKKOD"));
@@ -424,44 +421,45 @@ private Q_SLOTS:
                  qPrintable(rpc.join(',')));
     }
 
-    void preparedTypedParameters_data()
-    {
+    void preparedTypedParameters_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("params");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("text in a Turkish code page, other case")
-            << "SELECT STKKOD FROM STKKART WHERE STKCINSI = ?" << QVariantList{QStringLiteral("o'NEIL çikolata 80 g")}
-            << QStringList{"1002"};
-        QTest::newRow("int and double") << "SELECT COUNT(*) FROM STKFIYAT WHERE STKFIYNO = ? AND STKFIYTUTAR > ?"
-                                        << QVariantList{2, 100.5} << QStringList{"19"};
-        QTest::newRow("date range")
-            << "SELECT SIPFISEVRAKNO1 FROM websis_siparis WHERE KAYIT_TARIHI >= ? AND KAYIT_TARIHI < ? ORDER BY KAYIT_TARIHI"
-            << QVariantList{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 2, 1), QTime(0, 0))}
-            << QStringList{"SIP000005", "SIP000006"};
+            << "SELECT STKKOD FROM STKKART WHERE STKCINSI = ?"
+            << QVariantList{QStringLiteral("o'NEIL çikolata 80 g")} << QStringList{"1002"};
+        QTest::newRow("int and double")
+            << "SELECT COUNT(*) FROM STKFIYAT WHERE STKFIYNO = ? AND STKFIYTUTAR > ?"
+            << QVariantList{2, 100.5} << QStringList{"19"};
+        QTest::newRow("date range") << "SELECT SIPFISEVRAKNO1 FROM websis_siparis WHERE KAYIT_TARIHI >= ? "
+                                       "AND KAYIT_TARIHI < ? ORDER BY KAYIT_TARIHI"
+                                    << QVariantList{QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                                    QDateTime(QDate(2025, 2, 1), QTime(0, 0))}
+                                    << QStringList{"SIP000005", "SIP000006"};
         QTest::newRow("like pattern") << "SELECT STKKOD FROM STKKART WHERE STKCINSI LIKE ? ORDER BY STKKOD"
                                       << QVariantList{QStringLiteral("%iç%")} << QStringList{"1012"};
         QTest::newRow("null") << "SELECT COUNT(*) FROM STKKART WHERE STKBIRIM2 IS NULL AND ? IS NULL"
                               << QVariantList{QVariant(QMetaType(QMetaType::QString))} << QStringList{"10"};
         QTest::newRow("two text parameters")
-            << "SELECT ADRILCE FROM ADRESLER WHERE ADRKOD1 = ? AND ADRIL = ? AND ADRITEMNO = ? ORDER BY ADRPOSTAKOD"
-            << QVariantList{QStringLiteral("C0008"), QStringLiteral("giresun"), 1} << QStringList{"MERKEZ", "GÖRELE"};
+            << "SELECT ADRILCE FROM ADRESLER WHERE ADRKOD1 = ? AND ADRIL = ? AND ADRITEMNO = ? ORDER BY "
+               "ADRPOSTAKOD"
+            << QVariantList{QStringLiteral("C0008"), QStringLiteral("giresun"), 1}
+            << QStringList{"MERKEZ", "GÖRELE"};
     }
 
-    void preparedTypedParameters()
-    {
+    void preparedTypedParameters() {
         QFETCH(QString, sql);
         QFETCH(QVariantList, params);
         QFETCH(QStringList, expected);
         QSqlQuery q = query();
         QVERIFY(q.prepare(sql));
-        for (const QVariant &p : params)
+        for (const QVariant& p : params)
             q.addBindValue(p);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         QCOMPARE(firstColumn(q), expected);
     }
 
-    void preparedQueryReexecuted()
-    {
+    void preparedQueryReexecuted() {
         QSqlQuery all = query();
         QVERIFY(all.exec("SELECT STKKOD, STKCINSI FROM STKKART"));
         QMap<QString, QString> names;
@@ -482,47 +480,54 @@ private Q_SLOTS:
             }
         }
         const QStringList rpc = server->rpcCalls();
-        const auto executions = rpc.count("sp_prepexec") + rpc.count("sp_execute") + rpc.count("sp_executesql");
+        const auto executions =
+            rpc.count("sp_prepexec") + rpc.count("sp_execute") + rpc.count("sp_executesql");
         QCOMPARE(executions, runs);
     }
 
-    void tsqlQueries_data()
-    {
+    void tsqlQueries_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("top (1)") << "SELECT TOP (1) STKKOD FROM STKKART ORDER BY STKKOD DESC" << QStringList{"1036"};
-        QTest::newRow("top 3") << "SELECT TOP 3 STKKOD FROM STKKART ORDER BY STKKOD" << QStringList{"1001", "1002", "1003"};
-        QTest::newRow("brackets, dbo, hint, N''")
-            << "SELECT TOP (2) [STKKOD] FROM [dbo].[STKKART] WITH (NOLOCK) WHERE [STKDISMENSEI] = N'052' ORDER BY STKKOD"
-            << QStringList{"1001", "1007"};
+        QTest::newRow("top (1)") << "SELECT TOP (1) STKKOD FROM STKKART ORDER BY STKKOD DESC"
+                                 << QStringList{"1036"};
+        QTest::newRow("top 3") << "SELECT TOP 3 STKKOD FROM STKKART ORDER BY STKKOD"
+                               << QStringList{"1001", "1002", "1003"};
+        QTest::newRow("brackets, dbo, hint, N''") << "SELECT TOP (2) [STKKOD] FROM [dbo].[STKKART] WITH "
+                                                     "(NOLOCK) WHERE [STKDISMENSEI] = N'052' ORDER BY STKKOD"
+                                                  << QStringList{"1001", "1007"};
         QTest::newRow("row_number in a derived table")
-            << "SELECT X.STKFIYTUTAR FROM (SELECT STKFIYTUTAR, ROW_NUMBER() OVER (ORDER BY STKFIYITEMNO) AS RN "
+            << "SELECT X.STKFIYTUTAR FROM (SELECT STKFIYTUTAR, ROW_NUMBER() OVER (ORDER BY STKFIYITEMNO) AS "
+               "RN "
                "FROM STKFIYAT WHERE STKFIYSTKKOD = '1001' AND STKFIYNO = 2) X WHERE X.RN = 2"
             << QStringList{"4.5"};
-        QTest::newRow("nested top") << "SELECT STKKOD FROM (SELECT TOP 2 STKKOD FROM STKKART ORDER BY STKKOD DESC) T "
-                                       "ORDER BY STKKOD"
-                                    << QStringList{"1035", "1036"};
+        QTest::newRow("nested top")
+            << "SELECT STKKOD FROM (SELECT TOP 2 STKKOD FROM STKKART ORDER BY STKKOD DESC) T "
+               "ORDER BY STKKOD"
+            << QStringList{"1035", "1036"};
         QTest::newRow("isnull") << "SELECT ISNULL(STKBIRIM2, 'YOK') FROM STKKART WHERE STKKOD = '1005'"
                                 << QStringList{"YOK"};
-        QTest::newRow("convert") << "SELECT CONVERT(NVARCHAR(10), STKFIYNO) + 'x' FROM STKFIYAT WHERE STKFIYSTKKOD = "
-                                    "'1002' ORDER BY STKFIYNO"
-                                 << QStringList{"1x", "2x"};
-        QTest::newRow("string concatenation") << "SELECT STKKOD + ' ' + STKBIRIM + STKCINSI, STKFIYNO + 1 FROM STKKART "
-                                                 "JOIN STKFIYAT ON STKFIYSTKKOD = STKKOD WHERE STKKOD = '1026' AND "
-                                                 "STKFIYNO + 1 = 3 AND STKFIYITEMNO = 1"
-                                              << QStringList{"1026 ADETSÜT TAM YAĞLI 1 L"};
-        QTest::newRow("turkish order") << "SELECT CARUNVAN FROM CARKART ORDER BY CARUNVAN"
-                                       << QStringList{"ÇAĞLAYAN KIRTASİYE", "DOĞU ANADOLU TOPTAN GIDA", "EGE ZEYTİNCİLİK",
-                                                      "GÜLER O'NEIL DIŞ TİCARET", "ıhlamur kafe", "İSTANBUL ŞARKÜTERİ",
-                                                      "KARADENİZ FINDIK KOOP.", "ÖZTÜRK GIDA SAN. VE TİC. LTD. ŞTİ.",
-                                                      "ŞİMŞEK ELEKTRİK", "YILMAZ MARKETÇİLİK A.Ş."};
+        QTest::newRow("convert")
+            << "SELECT CONVERT(NVARCHAR(10), STKFIYNO) + 'x' FROM STKFIYAT WHERE STKFIYSTKKOD = "
+               "'1002' ORDER BY STKFIYNO"
+            << QStringList{"1x", "2x"};
+        QTest::newRow("string concatenation")
+            << "SELECT STKKOD + ' ' + STKBIRIM + STKCINSI, STKFIYNO + 1 FROM STKKART "
+               "JOIN STKFIYAT ON STKFIYSTKKOD = STKKOD WHERE STKKOD = '1026' AND "
+               "STKFIYNO + 1 = 3 AND STKFIYITEMNO = 1"
+            << QStringList{"1026 ADETSÜT TAM YAĞLI 1 L"};
+        QTest::newRow("turkish order")
+            << "SELECT CARUNVAN FROM CARKART ORDER BY CARUNVAN"
+            << QStringList{"ÇAĞLAYAN KIRTASİYE",     "DOĞU ANADOLU TOPTAN GIDA",
+                           "EGE ZEYTİNCİLİK",        "GÜLER O'NEIL DIŞ TİCARET",
+                           "ıhlamur kafe",           "İSTANBUL ŞARKÜTERİ",
+                           "KARADENİZ FINDIK KOOP.", "ÖZTÜRK GIDA SAN. VE TİC. LTD. ŞTİ.",
+                           "ŞİMŞEK ELEKTRİK",        "YILMAZ MARKETÇİLİK A.Ş."};
         QTest::newRow("select @@spid") << "select @@spid" << QStringList{"51"};
-        QTest::newRow("set statements first") << "SET NOCOUNT OFF; SET TEXTSIZE 2147483647 SELECT DB_NAME()"
-                                              << QStringList{"ETA_TEST"};
+        QTest::newRow("set statements first")
+            << "SET NOCOUNT OFF; SET TEXTSIZE 2147483647 SELECT DB_NAME()" << QStringList{"ETA_TEST"};
     }
 
-    void tsqlQueries()
-    {
+    void tsqlQueries() {
         QFETCH(QString, sql);
         QFETCH(QStringList, expected);
         QSqlQuery q = query();
@@ -530,8 +535,7 @@ private Q_SLOTS:
         QCOMPARE(firstColumn(q), expected);
     }
 
-    void caseInsensitiveTurkish_data()
-    {
+    void caseInsensitiveTurkish_data() {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QStringList>("codes");
         QTest::newRow("lower pattern") << "STKCINSI LIKE '%çikolata%'" << QStringList{"1001", "1002"};
@@ -542,7 +546,8 @@ private Q_SLOTS:
         QTest::newRow("quote in pattern") << "STKCINSI LIKE 'o''NEIL%'" << QStringList{"1002", "1028"};
         QTest::newRow("Turkish lower i is not I") << "STKCINSI LIKE '%neil%'" << QStringList{};
         QTest::newRow("Turkish lower ı is I") << "STKCINSI LIKE '%neıl%'" << QStringList{"1002", "1028"};
-        QTest::newRow("set") << "STKCINSI LIKE '[ÇŞ]%'" << QStringList{"1001", "1004", "1018", "1019", "1029", "1036"};
+        QTest::newRow("set") << "STKCINSI LIKE '[ÇŞ]%'"
+                             << QStringList{"1001", "1004", "1018", "1019", "1029", "1036"};
         QTest::newRow("underscore") << "STKCINSI LIKE 'K_Ş%'" << QStringList{"1009"};
         QTest::newRow("equality balı") << "STKCINSI = 'süzme çam balı 850 g'" << QStringList{"1003"};
         QTest::newRow("equality bali") << "STKCINSI = 'süzme çam bali 850 g'" << QStringList{};
@@ -550,32 +555,46 @@ private Q_SLOTS:
         QTest::newRow("unit") << "STKBIRIM = 'şişe'" << QStringList{"1011", "1015"};
     }
 
-    void caseInsensitiveTurkish()
-    {
+    void caseInsensitiveTurkish() {
         QFETCH(QString, where);
         QFETCH(QStringList, codes);
         QSqlQuery q = query();
-        QVERIFY2(q.exec("SELECT STKKOD FROM STKKART WHERE " + where + " ORDER BY STKKOD"), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec("SELECT STKKOD FROM STKKART WHERE " + where + " ORDER BY STKKOD"),
+                 qPrintable(q.lastError().text()));
         QCOMPARE(firstColumn(q), codes);
     }
 
-    void errors_data()
-    {
+    void errors_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown table") << "SELECT * FROM STKKARTX" << "208" << "Invalid object name 'STKKARTX'.";
-        QTest::newRow("unknown column") << "SELECT STKKODX FROM STKKART" << "207" << "Invalid column name 'STKKODX'.";
-        QTest::newRow("unknown qualified column") << "SELECT K.NOPE FROM STKKART K" << "207" << "Invalid column name 'NOPE'.";
-        QTest::newRow("syntax") << "SELEC STKKOD FROM STKKART" << "102" << "Incorrect syntax near 'SELEC'.";
-        QTest::newRow("unfinished") << "SELECT STKKOD FROM STKKART WHERE" << "102" << "Incorrect syntax near";
-        QTest::newRow("unclosed quote") << "SELECT 'abc" << "105" << "Unclosed quotation mark";
-        QTest::newRow("unknown procedure") << "EXEC sp_nope 1" << "2812" << "Could not find stored procedure 'sp_nope'.";
-        QTest::newRow("other database") << "USE master" << "911" << "Database 'master' does not exist.";
+        QTest::newRow("unknown table") << "SELECT * FROM STKKARTX"
+                                       << "208"
+                                       << "Invalid object name 'STKKARTX'.";
+        QTest::newRow("unknown column") << "SELECT STKKODX FROM STKKART"
+                                        << "207"
+                                        << "Invalid column name 'STKKODX'.";
+        QTest::newRow("unknown qualified column") << "SELECT K.NOPE FROM STKKART K"
+                                                  << "207"
+                                                  << "Invalid column name 'NOPE'.";
+        QTest::newRow("syntax") << "SELEC STKKOD FROM STKKART"
+                                << "102"
+                                << "Incorrect syntax near 'SELEC'.";
+        QTest::newRow("unfinished") << "SELECT STKKOD FROM STKKART WHERE"
+                                    << "102"
+                                    << "Incorrect syntax near";
+        QTest::newRow("unclosed quote") << "SELECT 'abc"
+                                        << "105"
+                                        << "Unclosed quotation mark";
+        QTest::newRow("unknown procedure") << "EXEC sp_nope 1"
+                                           << "2812"
+                                           << "Could not find stored procedure 'sp_nope'.";
+        QTest::newRow("other database") << "USE master"
+                                        << "911"
+                                        << "Database 'master' does not exist.";
     }
 
-    void errors()
-    {
+    void errors() {
         QFETCH(QString, sql);
         QFETCH(QString, number);
         QFETCH(QString, message);
@@ -588,48 +607,55 @@ private Q_SLOTS:
         QCOMPARE(firstColumn(q), QStringList{"10"});
     }
 
-    void loginFailures_data()
-    {
+    void loginFailures_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << "eta" << "gizli*123" << "ETA_TEST" << "Login failed for user 'eta'.";
-        QTest::newRow("unknown user") << "sa" << "Gizli*123" << "ETA_TEST" << "Login failed for user 'sa'.";
-        QTest::newRow("unknown database") << "eta" << "Gizli*123" << "ETA_2024" << "Cannot open database \"ETA_2024\"";
+        QTest::newRow("wrong password") << "eta"
+                                        << "gizli*123"
+                                        << "ETA_TEST"
+                                        << "Login failed for user 'eta'.";
+        QTest::newRow("unknown user") << "sa"
+                                      << "Gizli*123"
+                                      << "ETA_TEST"
+                                      << "Login failed for user 'sa'.";
+        QTest::newRow("unknown database") << "eta"
+                                          << "Gizli*123"
+                                          << "ETA_2024"
+                                          << "Cannot open database \"ETA_2024\"";
     }
 
-    void loginFailures()
-    {
+    void loginFailures() {
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QString, database);
         QFETCH(QString, message);
         {
-            QSqlDatabase bad = openOdbc(QStringLiteral("bad"), connectionString(port, user, password, database));
+            QSqlDatabase bad =
+                openOdbc(QStringLiteral("bad"), connectionString(port, user, password, database));
             QVERIFY(!bad.isOpen());
             QVERIFY2(bad.lastError().text().contains(message), qPrintable(bad.lastError().text()));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bad"));
     }
 
-    void unreachableServer()
-    {
+    void unreachableServer() {
         // One port with nothing behind it, one that accepts TCP but never answers.
         const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0);
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
         QVERIFY(::listen(silent, 4) == 0);
-        QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len) == 0);
+        QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len) == 0);
         const quint16 silentPort = ntohs(a.sin_port);
 
         const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
         a.sin_port = 0;
-        QVERIFY(::bind(closed, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0);
-        QVERIFY(::getsockname(closed, reinterpret_cast<sockaddr *>(&a), &len) == 0);
+        QVERIFY(::bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
+        QVERIFY(::getsockname(closed, reinterpret_cast<sockaddr*>(&a), &len) == 0);
         const quint16 closedPort = ntohs(a.sin_port);
         ::close(closed);
 
@@ -648,10 +674,9 @@ private Q_SLOTS:
         ::close(silent);
     }
 
-    void catalogCalls()
-    {
+    void catalogCalls() {
         const QStringList tables = db.tables();
-        for (const char *t : {"STKKART", "STKBARKOD", "STKFIYAT", "CARKART", "ADRESLER", "websis_siparis"})
+        for (const char* t : {"STKKART", "STKBARKOD", "STKFIYAT", "CARKART", "ADRESLER", "websis_siparis"})
             QVERIFY2(tables.contains(QLatin1String(t)), t);
         const QSqlRecord rec = db.record(QStringLiteral("STKKART"));
         QCOMPARE(rec.count(), 5);
@@ -661,8 +686,7 @@ private Q_SLOTS:
         QCOMPARE(rec.fieldName(4), QStringLiteral("STKDISMENSEI"));
     }
 
-    void sampleData()
-    {
+    void sampleData() {
         QSqlQuery q = query();
         QVERIFY(q.exec("SELECT STKBARKOD, COUNT(*) FROM STKBARKOD GROUP BY STKBARKOD"));
         int barcodes = 0;
@@ -670,32 +694,32 @@ private Q_SLOTS:
         while (q.next()) {
             ++barcodes;
             QVERIFY2(validEan13(q.value(0).toString()), qPrintable(q.value(0).toString()));
-            if (q.value(1).toInt() > 1)
-                shared << q.value(0).toString();
+            if (q.value(1).toInt() > 1) shared << q.value(0).toString();
         }
         QVERIFY(barcodes > 50);
         QCOMPARE(shared.size(), 1);
 
-        const QList<QPair<const char *, int>> counts = {
+        const QList<QPair<const char*, int>> counts = {
             {"SELECT COUNT(*) FROM STKKART WHERE STKKOD NOT IN (SELECT STKBARSTKKOD FROM STKBARKOD)", 6},
             {"SELECT COUNT(*) FROM STKKART WHERE STKKOD NOT IN (SELECT STKFIYSTKKOD FROM STKFIYAT)", 4},
             {"SELECT COUNT(DISTINCT STKBARITEMNO) FROM STKBARKOD WHERE STKBARITEMNO <= 3", 3},
             {"SELECT COUNT(DISTINCT STKFIYNO) FROM STKFIYAT", 2},
             {"SELECT COUNT(*) FROM STKKART WHERE STKCINSI LIKE '%''%'", 7},
             {"SELECT COUNT(*) FROM ADRESLER WHERE ADRMODUL <> 2", 0},
-            {"SELECT COUNT(*) FROM (SELECT ADRKOD1 FROM ADRESLER GROUP BY ADRKOD1, ADRITEMNO HAVING COUNT(*) > 1) X", 2},
+            {"SELECT COUNT(*) FROM (SELECT ADRKOD1 FROM ADRESLER GROUP BY ADRKOD1, ADRITEMNO HAVING COUNT(*) "
+             "> 1) X",
+             2},
             {"SELECT COUNT(*) FROM CARKART WHERE CARKOD NOT IN (SELECT ADRKOD1 FROM ADRESLER)", 2},
             {"SELECT COUNT(DISTINCT SIPARIS_DRM) FROM websis_siparis", 5},
         };
-        for (const auto &[sql, expected] : counts) {
+        for (const auto& [sql, expected] : counts) {
             QVERIFY2(q.exec(sql), sql);
             QVERIFY(q.next());
             QVERIFY2(q.value(0).toInt() == expected, sql);
         }
     }
 
-    void severalConnections()
-    {
+    void severalConnections() {
         const int before = server->connectionCount();
         {
             std::vector<QSqlDatabase> dbs;
@@ -705,13 +729,13 @@ private Q_SLOTS:
             }
             // Interleave open results across connections.
             std::vector<QSqlQuery> qs;
-            for (QSqlDatabase &d : dbs) {
+            for (QSqlDatabase& d : dbs) {
                 qs.emplace_back(d);
                 qs.back().setForwardOnly(true);
                 QVERIFY(qs.back().exec("SELECT CARKOD FROM CARKART ORDER BY CARKOD"));
             }
             for (int row = 1; row <= 10; ++row)
-                for (QSqlQuery &q : qs) {
+                for (QSqlQuery& q : qs) {
                     QVERIFY(q.next());
                     QCOMPARE(q.value(0).toString(), QStringLiteral("C%1").arg(row, 4, 10, QLatin1Char('0')));
                 }
@@ -721,8 +745,7 @@ private Q_SLOTS:
         QCOMPARE(server->connectionCount(), before + 3);
     }
 
-    void packetsSplitBothWays()
-    {
+    void packetsSplitBothWays() {
         RawClient c;
         QVERIFY(c.login(port, 512));
         // A 6 kB request in 512-byte packets, and a reply that needs many of them.
@@ -740,13 +763,15 @@ private Q_SLOTS:
         QCOMPARE(d.rows, quint64(1));
     }
 
-    void attentionCancels()
-    {
+    void attentionCancels() {
         RawClient c;
         QVERIFY(c.login(port, 4096));
         // Far more rows than socket buffers hold.
-        c.send(0x01, RawClient::batch("SELECT A.STKBARKOD, B.STKBARKOD, C.STKFIYTUTAR FROM STKBARKOD A, STKBARKOD B, STKFIYAT C"),
-               4096);
+        c.send(
+            0x01,
+            RawClient::batch(
+                "SELECT A.STKBARKOD, B.STKBARKOD, C.STKFIYTUTAR FROM STKBARKOD A, STKBARKOD B, STKFIYAT C"),
+            4096);
         const RawClient::Reply first = c.read(1);
         QVERIFY(!first.complete);
         c.send(0x06, QByteArray(), 4096);
@@ -765,8 +790,7 @@ private Q_SLOTS:
         QCOMPARE(lastDone(after.payload).rows, quint64(1));
     }
 
-    void resetConnection()
-    {
+    void resetConnection() {
         RawClient c;
         QVERIFY(c.login(port, 4096));
         c.send(0x01, RawClient::batch("SET NOCOUNT ON"), 4096);
@@ -780,35 +804,38 @@ private Q_SLOTS:
         QCOMPARE(lastDone(r.payload).status, quint16(0x10));
     }
 
-    void prepareExecuteUnprepare()
-    {
+    void prepareExecuteUnprepare() {
         // The sp_prepare / sp_execute path, which FreeTDS does not take for QODBC.
         RawClient c;
         QVERIFY(c.login(port, 4096));
-        auto name = [](const QString &n) -> QByteArray { return QByteArray(1, char(n.size())) + ucs2(n); };
-        auto intParam = [&](const QString &n, std::optional<qint32> v, bool output = false) -> QByteArray {
+        auto name = [](const QString& n) -> QByteArray { return QByteArray(1, char(n.size())) + ucs2(n); };
+        auto intParam = [&](const QString& n, std::optional<qint32> v, bool output = false) -> QByteArray {
             QByteArray p = name(n) + QByteArray(1, char(output ? 1 : 0)) + QByteArray::fromHex("2604");
-            if (!v)
-                return p + QByteArray(1, 0);
+            if (!v) return p + QByteArray(1, 0);
             QByteArray value(4, 0);
             qToLittleEndian<qint32>(*v, value.data());
             return p + QByteArray(1, 4) + value;
         };
-        auto textParam = [&](const QString &n, const QString &v) -> QByteArray {
+        auto textParam = [&](const QString& n, const QString& v) -> QByteArray {
             QByteArray len(2, 0);
             qToLittleEndian<quint16>(quint16(v.size() * 2), len.data());
-            return name(n) + QByteArray(1, 0) + QByteArray::fromHex("e7401f" "1f04d00000") + len + ucs2(v);
+            return name(n) + QByteArray(1, 0) +
+                   QByteArray::fromHex("e7401f"
+                                       "1f04d00000") +
+                   len + ucs2(v);
         };
-        auto rpc = [&](const QByteArray &proc, const QByteArray &params) -> QByteArray {
+        auto rpc = [&](const QByteArray& proc, const QByteArray& params) -> QByteArray {
             return RawClient::batch(QString()) + proc + QByteArray(2, 0) + params;
         };
         const QByteArray prepareId = QByteArray::fromHex("ffff0b00");
         const QByteArray executeId = QByteArray::fromHex("ffff0c00");
         const QByteArray unprepareId = QByteArray::fromHex("ffff0f00");
 
-        c.send(0x03, rpc(prepareId, intParam("@handle", std::nullopt, true) + textParam("@params", "@P1 nvarchar(40)") +
-                                        textParam("@stmt", "SELECT CARUNVAN FROM CARKART WHERE CARKOD = @P1") +
-                                        intParam("@options", 1)),
+        c.send(0x03,
+               rpc(prepareId, intParam("@handle", std::nullopt, true) +
+                                  textParam("@params", "@P1 nvarchar(40)") +
+                                  textParam("@stmt", "SELECT CARUNVAN FROM CARKART WHERE CARKOD = @P1") +
+                                  intParam("@options", 1)),
                4096);
         RawClient::Reply r = c.read();
         QVERIFY(r.complete);
@@ -817,12 +844,16 @@ private Q_SLOTS:
         const qsizetype at = r.payload.indexOf(returnValue);
         QVERIFY(at >= 0);
         const QByteArray tail = r.payload.mid(at + 3 + 15);
-        QCOMPARE(tail.left(9), QByteArray::fromHex("01" "00000000" "0100" "2604"));
+        QCOMPARE(tail.left(9), QByteArray::fromHex("01"
+                                                   "00000000"
+                                                   "0100"
+                                                   "2604"));
         QCOMPARE(quint8(tail[9]), quint8(4));
         const qint32 handle = qFromLittleEndian<qint32>(tail.constData() + 10);
 
-        const QList<QPair<QString, QString>> lookups = {{"C0007", "GÜLER O'NEIL DIŞ TİCARET"}, {"C0009", "ıhlamur kafe"}};
-        for (const auto &[code, title] : lookups) {
+        const QList<QPair<QString, QString>> lookups = {{"C0007", "GÜLER O'NEIL DIŞ TİCARET"},
+                                                        {"C0009", "ıhlamur kafe"}};
+        for (const auto& [code, title] : lookups) {
             c.send(0x03, rpc(executeId, intParam("@handle", handle) + textParam("@P1", code)), 4096);
             r = c.read();
             QVERIFY(r.payload.contains(ucs2(title)));
@@ -840,19 +871,18 @@ private Q_SLOTS:
         QVERIFY(c.read().complete);
         c.send(0x03, rpc(executeId, intParam("@handle", handle) + textParam("@P1", "C0007")), 4096);
         r = c.read();
-        QVERIFY(r.payload.contains(ucs2(QStringLiteral("Could not find prepared statement with handle %1.").arg(handle))));
+        QVERIFY(r.payload.contains(
+            ucs2(QStringLiteral("Could not find prepared statement with handle %1.").arg(handle))));
     }
 
-    void wrongPasswordClosesConnection()
-    {
+    void wrongPasswordClosesConnection() {
         RawClient c;
         QVERIFY(!c.login(port, 4096, QStringLiteral("nope")));
         const RawClient::Reply r = c.read();
         QVERIFY(!r.complete); // the server hung up
     }
 
-    void largeStockList()
-    {
+    void largeStockList() {
         TdsServer::Options o;
         o.extraCards = 100000;
         TdsServer big(o);
@@ -866,7 +896,8 @@ private Q_SLOTS:
             timer.start();
             QVERIFY(q.exec("SELECT K.STKKOD, K.STKCINSI, B.STKBARKOD, F.STKFIYTUTAR FROM STKKART K "
                            "JOIN STKBARKOD B ON B.STKBARSTKKOD = K.STKKOD AND B.STKBARITEMNO = 1 "
-                           "LEFT JOIN STKFIYAT F ON F.STKFIYSTKKOD = K.STKKOD AND F.STKFIYNO = 2 AND F.STKFIYITEMNO = 1"));
+                           "LEFT JOIN STKFIYAT F ON F.STKFIYSTKKOD = K.STKKOD AND F.STKFIYNO = 2 AND "
+                           "F.STKFIYITEMNO = 1"));
             int rows = 0;
             double generatedPrices = 0;
             QString lastCode;

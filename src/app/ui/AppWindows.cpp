@@ -39,7 +39,8 @@ AppWindows::AppWindows(UiContext& ctx, const QStringList& arguments)
     f.fiyat_sec = make("Tfiyat_sec", new Tfiyat_sec(ctx, main));
     f.eta_sql_cari_sec = make("Teta_sql_cari_sec", new Teta_sql_cari_sec(ctx, *main, *m_passwords, main));
     f.sql_ayarlari = make("Tsql_ayarlari", new Tsql_ayarlari(ctx, *m_passwords, main));
-    f.eta_sql_siparis_sec = make("Teta_sql_siparis_sec", new Teta_sql_siparis_sec(ctx, *main, *m_passwords, main));
+    f.eta_sql_siparis_sec =
+        make("Teta_sql_siparis_sec", new Teta_sql_siparis_sec(ctx, *main, *m_passwords, main));
     f.etabar2stokAl = make("Tetabar2stokAl", new Tetabar2stokAl(ctx, *main, *m_passwords, main));
     main->setForms(f);
 }

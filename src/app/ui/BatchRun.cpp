@@ -49,9 +49,10 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headl
         QDir().mkpath(dir + QStringLiteral("Veriler"));
         lock = std::make_unique<QLockFile>(dir + QStringLiteral("Veriler/toplu_islem.lock"));
         if (!lock->tryLock(cl.waitSeconds * 1000)) {
-            ctx.messages.error(QStringLiteral("\r\nAynı program klasöründe başka bir toplu işlem sürüyor; %1 saniye "
-                                              "beklendi, işlem yapılmadı.")
-                                   .arg(cl.waitSeconds));
+            ctx.messages.error(
+                QStringLiteral("\r\nAynı program klasöründe başka bir toplu işlem sürüyor; %1 saniye "
+                               "beklendi, işlem yapılmadı.")
+                    .arg(cl.waitSeconds));
             return Busy;
         }
     }
@@ -97,14 +98,17 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headl
     }
 
     std::unique_ptr<ReportOutput> output;
-    if (!cl.pdf.isEmpty()) output = std::make_unique<PdfOutput>(QDir::current().absoluteFilePath(cl.pdf));
-    else if (!cl.printer.isEmpty() || (headless && cl.mode != "3")) output = std::make_unique<DirectPrinterOutput>(cl.printer);
+    if (!cl.pdf.isEmpty())
+        output = std::make_unique<PdfOutput>(QDir::current().absoluteFilePath(cl.pdf));
+    else if (!cl.printer.isEmpty() || (headless && cl.mode != "3"))
+        output = std::make_unique<DirectPrinterOutput>(cl.printer);
 
     bool produced = false;
     if (cl.mode == "1") {
         if (headless && cl.pdf.isEmpty()) {
-            ctx.messages.error(QStringLiteral("Önizleme için ekran gerekir: --pdf DOSYA verin ya da programı bitir bayrağı "
-                                              "olmadan çalıştırın."));
+            ctx.messages.error(
+                QStringLiteral("Önizleme için ekran gerekir: --pdf DOSYA verin ya da programı bitir bayrağı "
+                               "olmadan çalıştırın."));
             return NeedsScreen;
         }
         produced = w.mKaytlarnizle1Click(PrintRun::AllPreview, output.get());
@@ -115,8 +119,9 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headl
         if (output) {
             produced = w.mKaytlarnizle1Click(PrintRun::AllPrint, output.get());
         } else if (headless) {
-            ctx.messages.error(QStringLiteral("Yazıcı seçimi için ekran gerekir: --printer YAZICI ya da --pdf DOSYA "
-                                              "verin."));
+            ctx.messages.error(
+                QStringLiteral("Yazıcı seçimi için ekran gerekir: --printer YAZICI ya da --pdf DOSYA "
+                               "verin."));
             return NeedsScreen;
         } else {
             if (ctx.modal.run(*choice) != QDialog::Accepted) return Done;
@@ -125,7 +130,8 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headl
                 r->copies = choice->copies();
             }
             produced = w.mKaytlarnizle1Click(PrintRun::AllPrint);
-            for (ReportSetup* r : {&w.rapor, &w.rapor2}) r->copies = 1;
+            for (ReportSetup* r : {&w.rapor, &w.rapor2})
+                r->copies = 1;
         }
     }
     Q_UNUSED(produced);

@@ -3,26 +3,27 @@
 #include "common/DisplayText.h"
 #include "common/Messages.h"
 #include "common/ui/FileChooser.h"
+#include "import/ui/ImportCommands.h"
 #include "layout/LayoutFileStore.h"
+#include "layout/ui/SettingsPage.h"
+#include "printing/Barcode.h"
 #include "printing/PrintRun.h"
 #include "printing/ui/ReportOutput.h"
-#include "layout/ui/SettingsPage.h"
 #include "records/PostRules.h"
-#include "import/ui/ImportCommands.h"
 #include "records/ui/RecordGrid.h"
 #include "records/ui/Tfind_rec.h"
 #include "records/ui/Tgrup_islemleri.h"
 #include "records/ui/Tinput_form.h"
 
+#include "docmodule/ui/Tvanto_bar.h"
 #include "erp/ui/Teta_sql1.h"
 #include "erp/ui/Teta_sql_cari_sec.h"
 #include "erp/ui/Tetabar2stokAl.h"
 #include "erp/ui/Tsql_ayarlari.h"
 #include "numbering/ui/Tean_x_numarator.h"
+#include "numbering/ui/Tnumfrom.h"
 #include <QScopeGuard>
 #include <limits>
-#include "numbering/ui/Tnumfrom.h"
-#include "docmodule/ui/Tvanto_bar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,8 +54,7 @@
 
 namespace {
 
-template <class W>
-W* named(W* w, const QString& name) {
+template <class W> W* named(W* w, const QString& name) {
     w->setObjectName(name);
     return w;
 }
@@ -64,18 +64,6 @@ void attachMenu(QPushButton* button, QMenu* menu) {
     QObject::connect(button, &QPushButton::clicked, menu,
                      [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
 }
-
-const char* const kTypexItems[] = {
-    "Code128  Tüm karakterler",
-    "Code39   Tüm karakterler",
-    "EAN_13   0..9  Min 12 Mak 13 karakter ",
-    "EAN_8    0..9  Min 7  Mak  8 karakter",
-    "Int2of5  0..9  ",
-    "MSI      0..9  ",
-    "Postnet  0..9  ",
-    "UPC_A    0..9  Min 11 Mak 12 karakter",
-    "UPC_E    0..9  Min 6  Mak 7  karakter",
-};
 
 } // namespace
 
@@ -142,7 +130,8 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
     connect(m_settings->RzBitBtn3, &QPushButton::clicked, this, layoutCommand(&Tbarform::RzBitBtn3Click));
     connect(m_settings->RzBitBtn12, &QPushButton::clicked, this, layoutCommand(&Tbarform::RzBitBtn12Click));
     connect(m_settings->RzBitBtn18, &QPushButton::clicked, this, layoutCommand(&Tbarform::RzBitBtn18Click));
-    connect(m_settings->btnSqlAyarlari, &QPushButton::clicked, this, [this] { openModal(m_forms.sql_ayarlari); });
+    connect(m_settings->btnSqlAyarlari, &QPushButton::clicked, this,
+            [this] { openModal(m_forms.sql_ayarlari); });
     connect(m_settings->btnAyarlarNasil, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpVideoUrl))); });
 
@@ -157,9 +146,12 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
     // Key preview: F3, F5, F7, F8 are seen before the focused control.
     qApp->installEventFilter(this);
     // Dragging the window by its background.
-    for (QWidget* w : {central, strip, TabSheet1, static_cast<QWidget*>(m_settings)}) m_dragAreas.insert(w);
-    for (QLabel* l : findChildren<QLabel*>()) m_dragAreas.insert(l);
-    for (QGroupBox* g : findChildren<QGroupBox*>()) m_dragAreas.insert(g);
+    for (QWidget* w : {central, strip, TabSheet1, static_cast<QWidget*>(m_settings)})
+        m_dragAreas.insert(w);
+    for (QLabel* l : findChildren<QLabel*>())
+        m_dragAreas.insert(l);
+    for (QGroupBox* g : findChildren<QGroupBox*>())
+        m_dragAreas.insert(g);
 
     setWindowTitle(QString());
     resize(947 + 10, 551 + 10);
@@ -187,8 +179,10 @@ void Tbarform::buildTopStrip(QWidget* strip) {
         {"mKaytlarYazdr1", "Tümünü Yazdır", true, 2, QStyle::SP_DialogSaveButton},
         {"AktifKaydnizle1", "Aktif Kaydı Önizle", true, 3, QStyle::SP_FileDialogContentsView},
         {"AktifKaydYazdr1", "Aktif Kaydı Yazdır", true, 4, QStyle::SP_DialogSaveButton},
-        {"AktifKayttanSonrasnnizle1", "Aktif Kayıttan Sonrasını Önizle", false, 5, QStyle::SP_MediaSeekForward},
-        {"AktifKayttanSonrasnYazdr1", "Aktif Kayıttan Sonrasını Yazdır", false, 6, QStyle::SP_MediaSkipForward},
+        {"AktifKayttanSonrasnnizle1", "Aktif Kayıttan Sonrasını Önizle", false, 5,
+         QStyle::SP_MediaSeekForward},
+        {"AktifKayttanSonrasnYazdr1", "Aktif Kayıttan Sonrasını Yazdır", false, 6,
+         QStyle::SP_MediaSkipForward},
     };
     for (const Btn& b : buttons) {
         auto* tb = named(new QToolButton(strip), QString::fromLatin1(b.name));
@@ -208,13 +202,14 @@ void Tbarform::buildTopStrip(QWidget* strip) {
         row->addWidget(tb);
     }
     row->addSpacing(8);
-    row->addWidget(named(new QLabel(QStringLiteral("Barkod Türü :"), strip), QStringLiteral("lblBarkodTuru")));
+    row->addWidget(
+        named(new QLabel(QStringLiteral("Barkod Türü :"), strip), QStringLiteral("lblBarkodTuru")));
     typex = named(new QComboBox(strip), QStringLiteral("typex"));
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setPointSize(8);
     typex->setFont(fixed);
-    for (const char* item : kTypexItems) typex->addItem(QString::fromUtf8(item));
+    typex->addItems(Barcode::typeNames());
     typex->setMaxVisibleItems(9);
     typex->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     typex->setMinimumContentsLength(30);
@@ -240,10 +235,11 @@ QWidget* Tbarform::buildRecordPage() {
     panel->setFixedHeight(81);
     auto* pl = new QVBoxLayout(panel);
     pl->setContentsMargins(4, 4, 4, 4);
-    pl->addWidget(named(new QLabel(QStringLiteral("Bilgi: Tanım alanları için çıktıda yeni satır başlangıcı için +++ "
-                                                  "(3 artı) giriniz."),
-                                   panel),
-                        QStringLiteral("lblBilgi")));
+    pl->addWidget(
+        named(new QLabel(QStringLiteral("Bilgi: Tanım alanları için çıktıda yeni satır başlangıcı için +++ "
+                                        "(3 artı) giriniz."),
+                         panel),
+              QStringLiteral("lblBilgi")));
     auto* buttons = new QHBoxLayout;
     pl->addLayout(buttons);
     auto button = [&](const char* name, const QString& text) {
@@ -258,17 +254,19 @@ QWidget* Tbarform::buildRecordPage() {
     auto guarded = [this](void (Tbarform::*command)()) {
         return [this, command] { runGuarded(m_ctx.messages, [&] { (this->*command)(); }); };
     };
-    connect(button("btnYeni", QStringLiteral("Y&eni")), &QPushButton::clicked, this, guarded(&Tbarform::YeniClick));
+    connect(button("btnYeni", QStringLiteral("Y&eni")), &QPushButton::clicked, this,
+            guarded(&Tbarform::YeniClick));
     connect(button("btnKaydet", QStringLiteral("K&aydet")), &QPushButton::clicked, this,
             guarded(&Tbarform::KaydetClick));
     QPushButton* sil = button("btnSil", QStringLiteral("Sil"));
     ppSil = named(new QMenu(this), QStringLiteral("ppSil"));
     connect(named(ppSil->addAction(QStringLiteral("Sil")), QStringLiteral("Sil1")), &QAction::triggered, this,
             guarded(&Tbarform::Sil1Click));
-    connect(named(ppSil->addAction(QStringLiteral("Tümünü Sil")), QStringLiteral("TumunuSil1")), &QAction::triggered,
-            this, guarded(&Tbarform::TumunuSil1Click));
+    connect(named(ppSil->addAction(QStringLiteral("Tümünü Sil")), QStringLiteral("TumunuSil1")),
+            &QAction::triggered, this, guarded(&Tbarform::TumunuSil1Click));
     attachMenu(sil, ppSil);
-    connect(button("btnIptal", QStringLiteral("İptal")), &QPushButton::clicked, this, guarded(&Tbarform::IptalClick));
+    connect(button("btnIptal", QStringLiteral("İptal")), &QPushButton::clicked, this,
+            guarded(&Tbarform::IptalClick));
     QPushButton* find = button("btnKayitBul", QStringLiteral("Kayıt &Bul"));
     find->setToolTip(QStringLiteral("Kayıt Bul : F3"));
     connect(find, &QPushButton::clicked, this, guarded(&Tbarform::KayitBulClick));
@@ -281,34 +279,41 @@ QWidget* Tbarform::buildRecordPage() {
 
     QPushButton* veriAl = button("btnVeriAl", QStringLiteral("Veri Al"));
     ppVeriAl = named(new QMenu(this), QStringLiteral("ppVeriAl"));
-    ExceldenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("Excel'den Veri Al")), QStringLiteral("ExceldenVeriAl1"));
-    extdenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("Text'den Veri Al")), QStringLiteral("extdenVeriAl1"));
+    ExceldenVeriAl1 =
+        named(ppVeriAl->addAction(QStringLiteral("Excel'den Veri Al")), QStringLiteral("ExceldenVeriAl1"));
+    extdenVeriAl1 =
+        named(ppVeriAl->addAction(QStringLiteral("Text'den Veri Al")), QStringLiteral("extdenVeriAl1"));
     ppVeriAl->addSeparator();
-    ETASQLdenVeriAl1 =
-        named(ppVeriAl->addAction(QStringLiteral("ETA SQL STOK dan Veri Al")), QStringLiteral("ETASQLdenVeriAl1"));
+    ETASQLdenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("ETA SQL STOK dan Veri Al")),
+                             QStringLiteral("ETASQLdenVeriAl1"));
     ETASQLBarkoddanStokAl1 = named(ppVeriAl->addAction(QStringLiteral("ETA SQL Barkod'dan Stok Al")),
                                    QStringLiteral("ETASQLBarkoddanStokAl1"));
     // The shortcut is shown only: F3 and F5 are handled by the window's own key handling.
     ETASQLCARdenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("ETA SQL CARİ den Veri Al\tF3")),
                                 QStringLiteral("ETASQLCARdenVeriAl1"));
     ppVeriAl->addSeparator();
-    ETAWebsisSiparitenVeriAl1 = named(ppVeriAl->addAction(QStringLiteral("ETA Websis Sipariş den Veri Al\tF5")),
-                                      QStringLiteral("ETAWebsisSiparitenVeriAl1"));
+    ETAWebsisSiparitenVeriAl1 =
+        named(ppVeriAl->addAction(QStringLiteral("ETA Websis Sipariş den Veri Al\tF5")),
+              QStringLiteral("ETAWebsisSiparitenVeriAl1"));
     connect(ETASQLdenVeriAl1, &QAction::triggered, this, [this] { openModal(m_forms.eta_sql1); });
     connect(ETASQLBarkoddanStokAl1, &QAction::triggered, this, [this] { openModal(m_forms.etabar2stokAl); });
     connect(ETASQLCARdenVeriAl1, &QAction::triggered, this, [this] { openModal(m_forms.eta_sql_cari_sec); });
-    connect(ETAWebsisSiparitenVeriAl1, &QAction::triggered, this, [this] { openModal(m_forms.eta_sql_siparis_sec); });
+    connect(ETAWebsisSiparitenVeriAl1, &QAction::triggered, this,
+            [this] { openModal(m_forms.eta_sql_siparis_sec); });
     attachMenu(veriAl, ppVeriAl);
 
-    button("btnBellek", QStringLiteral("Bellek"))->setToolTip(QStringLiteral("Bellekten Veri Oku (F7, F8) ve sonrası"));
+    button("btnBellek", QStringLiteral("Bellek"))
+        ->setToolTip(QStringLiteral("Bellekten Veri Oku (F7, F8) ve sonrası"));
     QPushButton* numarator = button("RzBitBtn20", QStringLiteral("&Numaratör"));
     mnnumarator = named(new QMenu(this), QStringLiteral("mnnumarator"));
     connect(named(mnnumarator->addAction(QStringLiteral("Numara Üret")), QStringLiteral("Numararet1")),
             &QAction::triggered, this, guarded(&Tbarform::Numararet1Click));
-    connect(named(mnnumarator->addAction(QStringLiteral("EAN8 Numara Üret")), QStringLiteral("EAN8Numararet1")),
-            &QAction::triggered, this, guarded(&Tbarform::EAN8Numararet1Click));
+    connect(
+        named(mnnumarator->addAction(QStringLiteral("EAN8 Numara Üret")), QStringLiteral("EAN8Numararet1")),
+        &QAction::triggered, this, guarded(&Tbarform::EAN8Numararet1Click));
     mnnumarator->addSeparator();
-    connect(named(mnnumarator->addAction(QStringLiteral("Belge Barkod Modülü")), QStringLiteral("BelgeBarkodModulu1")),
+    connect(named(mnnumarator->addAction(QStringLiteral("Belge Barkod Modülü")),
+                  QStringLiteral("BelgeBarkodModulu1")),
             &QAction::triggered, this, [this] { openModal(m_forms.vanto_bar); });
     attachMenu(numarator, mnnumarator);
 
@@ -347,7 +352,8 @@ void Tbarform::FormShow() {
         _httpx = m_genel._httpx;
         imports->applyGeneral(m_genel.webyazdir, m_genel.webform1);
         const int report = m_genel.rapor_turu;
-        m_settings->rapor_turu->setCurrentIndex(report >= 0 && report < m_settings->rapor_turu->count() ? report : -1);
+        m_settings->rapor_turu->setCurrentIndex(
+            report >= 0 && report < m_settings->rapor_turu->count() ? report : -1);
         m_settings->c_auto_file->setChecked(m_genel.c_auto_file);
 
         if (yapilandirma_fl.isEmpty() || !QFileInfo::exists(pbdzn + yapilandirma_fl))
@@ -367,8 +373,10 @@ void Tbarform::FormShow() {
         // Report templates are named when present; only the sheet report's is required to print.
         rapor2.paperBin = QStringLiteral("Sürekli Rulo");
         rapor.paperBin = QStringLiteral("Default");
-        if (QFileInfo::exists(pbdzn + QStringLiteral("rapx.rtm"))) rapor.templatePath = pbdzn + QStringLiteral("rapx.rtm");
-        if (QFileInfo::exists(pbdzn + QStringLiteral("rap2.rtm"))) rapor2.templatePath = pbdzn + QStringLiteral("rap2.rtm");
+        if (QFileInfo::exists(pbdzn + QStringLiteral("rapx.rtm")))
+            rapor.templatePath = pbdzn + QStringLiteral("rapx.rtm");
+        if (QFileInfo::exists(pbdzn + QStringLiteral("rap2.rtm")))
+            rapor2.templatePath = pbdzn + QStringLiteral("rap2.rtm");
         setWindowTitle(QString::fromUtf8(kCaption));
     });
 }
@@ -413,26 +421,30 @@ void Tbarform::loadLayoutFile() {
 void Tbarform::RzBitBtn17Click() {
     const LayoutSettings& s = m_settings->settings();
     if (s.RzSpinEdit2 > s.ColumnWidthx)
-        m_ctx.messages.show(Messages::Kind::Information, QStringLiteral("Dikkat"),
-                            QStringLiteral("\r\nBarkod genişliği, Etiken genişliğinden büyük.\r\n* Kayıt işlemine "
-                                           "devam edilecek."),
-                            Messages::Ok, Messages::Ok);
+        m_ctx.messages.show(
+            Messages::Kind::Information, QStringLiteral("Dikkat"),
+            QStringLiteral("\r\nBarkod genişliği, Etiken genişliğinden büyük.\r\n* Kayıt işlemine "
+                           "devam edilecek."),
+            Messages::Ok, Messages::Ok);
     LayoutFileStore(pbdzn).save(yapilandirma_fl, s);
 }
 
 void Tbarform::RzBitBtn3Click() {
-    const QString file = m_ctx.files.saveFile(this, layoutDialog("ayar_kaydet", QStringLiteral("Farklı Kaydet"), pbdzn));
+    const QString file =
+        m_ctx.files.saveFile(this, layoutDialog("ayar_kaydet", QStringLiteral("Farklı Kaydet"), pbdzn));
     if (file.isEmpty()) return;
     if (LayoutFileStore::isMainSettingsFile(file)) {
-        m_ctx.messages.show(Messages::Kind::Warning, QStringLiteral("Dikkat"), kGecersizDosya, Messages::Ok, Messages::Ok);
+        m_ctx.messages.show(Messages::Kind::Warning, QStringLiteral("Dikkat"), kGecersizDosya, Messages::Ok,
+                            Messages::Ok);
         return;
     }
     const LayoutFileStore store(pbdzn);
     store.saveAs(file, m_settings->settings());
-    if (m_ctx.messages.show(Messages::Kind::Confirmation, QStringLiteral("Ayarlar"),
-                            QStringLiteral("\r\nAyar dosyanız kayıt edildi.\r\n\r\nBu dosyayı varsayılan yapmak "
-                                           "istermisiniz?"),
-                            Messages::Yes | Messages::No, Messages::Yes) == Messages::Yes) {
+    if (m_ctx.messages.show(
+            Messages::Kind::Confirmation, QStringLiteral("Ayarlar"),
+            QStringLiteral("\r\nAyar dosyanız kayıt edildi.\r\n\r\nBu dosyayı varsayılan yapmak "
+                           "istermisiniz?"),
+            Messages::Yes | Messages::No, Messages::Yes) == Messages::Yes) {
         yapilandirma_fl = QFileInfo(file).fileName();
         store.makeDefault(yapilandirma_fl, m_settings->settings());
         setPanel(1, QStringLiteral("Ayar Dosyası: ") + yapilandirma_fl);
@@ -441,10 +453,12 @@ void Tbarform::RzBitBtn3Click() {
 }
 
 void Tbarform::RzBitBtn12Click() {
-    const QString file = m_ctx.files.openFile(this, layoutDialog("ayar_ac", QStringLiteral("Ayar Yükle"), pbdzn));
+    const QString file =
+        m_ctx.files.openFile(this, layoutDialog("ayar_ac", QStringLiteral("Ayar Yükle"), pbdzn));
     if (file.isEmpty()) return;
     if (LayoutFileStore::isMainSettingsFile(file)) {
-        m_ctx.messages.show(Messages::Kind::Warning, QStringLiteral("Dikkat"), kGecersizDosya, Messages::Ok, Messages::Ok);
+        m_ctx.messages.show(Messages::Kind::Warning, QStringLiteral("Dikkat"), kGecersizDosya, Messages::Ok,
+                            Messages::Ok);
         return;
     }
     // Layout files are always read from the program folder, whatever folder was browsed.
@@ -462,10 +476,10 @@ void Tbarform::RzBitBtn18Click() {
 bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output) {
     bool produced = false;
     runGuarded(m_ctx.messages, [&] {
-        const PrintRun::Context context{m_table, m_settings->settings(), typex->currentIndex(), pbdzn, m_ctx.messages,
-                                        [this] {
-                                            if (PageControl1->currentIndex() == 0) wwDBGrid1->setFocus();
-                                        }};
+        const PrintRun::Context context{
+            m_table, m_settings->settings(), typex->currentIndex(), pbdzn, m_ctx.messages, [this] {
+                if (PageControl1->currentIndex() == 0) wwDBGrid1->setFocus();
+            }};
         std::optional<PrintJob> job = PrintRun::prepare(context, tag);
         if (!job) return;
         const QStringList failures = job->barcodeFailures();
@@ -480,9 +494,10 @@ bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output) {
         produced = true;
         m_table.first();
         if (!failures.isEmpty())
-            m_ctx.messages.warning(QStringLiteral("\r\nAşağıdaki barkod numaraları seçili barkod türüyle basılamadı; "
-                                                  "etiketlerinde \"BARKOD HATASI\" yazar:\r\n\r\n") +
-                                   failures.join(QStringLiteral("\r\n")));
+            m_ctx.messages.warning(
+                QStringLiteral("\r\nAşağıdaki barkod numaraları seçili barkod türüyle basılamadı; "
+                               "etiketlerinde \"BARKOD HATASI\" yazar:\r\n\r\n") +
+                failures.join(QStringLiteral("\r\n")));
     });
     return produced;
 }
@@ -519,10 +534,11 @@ void Tbarform::EAN8Numararet1Click() {
     }
     // A joined body longer than seven digits would be no EAN-8: refuse the whole run.
     if (const auto tooLong = values.firstTooLong()) {
-        m_ctx.messages.warning(QStringLiteral("\r\nSabit başlangıçlı numara 7 haneyi geçiyor: %1 sayısından itibaren "
-                                              "(%2) EAN 8 numarası üretilemez.\r\n\r\nİşlem yapılmadı.")
-                                   .arg(*tooLong)
-                                   .arg(values.body(*tooLong)));
+        m_ctx.messages.warning(
+            QStringLiteral("\r\nSabit başlangıçlı numara 7 haneyi geçiyor: %1 sayısından itibaren "
+                           "(%2) EAN 8 numarası üretilemez.\r\n\r\nİşlem yapılmadı.")
+                .arg(*tooLong)
+                .arg(values.body(*tooLong)));
         return;
     }
     Numerators::run(m_table, values, [](qint64) { QCoreApplication::processEvents(); });
@@ -530,9 +546,13 @@ void Tbarform::EAN8Numararet1Click() {
 
 // --- status bar -------------------------------------------------------------
 
-QString Tbarform::panelText(int panel) const { return m_panels[panel]->text(); }
+QString Tbarform::panelText(int panel) const {
+    return m_panels[panel]->text();
+}
 
-void Tbarform::setPanel(int panel, const QString& text) { m_panels[panel]->setText(text); }
+void Tbarform::setPanel(int panel, const QString& text) {
+    m_panels[panel]->setText(text);
+}
 
 void Tbarform::updateCountPanel() {
     setPanel(2, QStringLiteral("Kayıt Sayısı : ") + QString::number(m_table.recordCount()));
@@ -546,7 +566,9 @@ void Tbarform::openDataFile(const QString& fileName) {
 
 // --- record commands --------------------------------------------------------
 
-void Tbarform::afterRecordCommand() { wwDBGrid1->focusFirstColumn(); }
+void Tbarform::afterRecordCommand() {
+    wwDBGrid1->focusFirstColumn();
+}
 
 void Tbarform::YeniClick() {
     m_table.append();
@@ -575,9 +597,11 @@ void Tbarform::SonClick() {
 }
 
 bool Tbarform::refuseUnpostedChanges() {
-    if (m_table.state() != RecordTable::State::Insert && m_table.state() != RecordTable::State::Edit) return false;
-    m_ctx.messages.warning(QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
-                                          "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi."));
+    if (m_table.state() != RecordTable::State::Insert && m_table.state() != RecordTable::State::Edit)
+        return false;
+    m_ctx.messages.warning(
+        QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
+                       "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi."));
     return true;
 }
 
@@ -611,8 +635,9 @@ void Tbarform::KayitBulClick() {
 
 void Tbarform::YeniGrupClick() {
     Tinput_form* f = m_forms.input_form;
-    const QString info = QStringLiteral("Oluşturulacak grup adını giriniz. Grup adı 30 karakteri\rgeçmemelidir. Sadece "
-                                        "harf ve sayı içermelidir.\r\r\nÖrnek : CDGrubu");
+    const QString info =
+        QStringLiteral("Oluşturulacak grup adını giriniz. Grup adı 30 karakteri\rgeçmemelidir. Sadece "
+                       "harf ve sayı içermelidir.\r\r\nÖrnek : CDGrubu");
     f->setWindowTitle(QStringLiteral("Yeni Grup Oluştur"));
     f->lbl_info->setText(toDisplayLineBreaks(info));
     f->lbl_info->setProperty("rawText", info);
@@ -626,13 +651,15 @@ void Tbarform::YeniGrupClick() {
 
     const DataFolder folder(pbdzn);
     if (folder.contains(name.fileName)) {
-        m_ctx.messages.error(QStringLiteral("\r\nGirdiğiniz grup tanımlı.\r\n\r\nİşlem gerçekleştirilemedi."));
+        m_ctx.messages.error(
+            QStringLiteral("\r\nGirdiğiniz grup tanımlı.\r\n\r\nİşlem gerçekleştirilemedi."));
         return;
     }
     folder.createDataFile(name.fileName);
-    if (m_ctx.messages.show(Messages::Kind::Information, Messages::defaultCaption(Messages::Kind::Information),
-                            QStringLiteral("\r\nİşlem başarıyla tamamlandı.\r\n\r\nOluşturulan gruba geçmek istermisiniz."),
-                            Messages::Yes | Messages::No, Messages::Yes) == Messages::Yes)
+    if (m_ctx.messages.show(
+            Messages::Kind::Information, Messages::defaultCaption(Messages::Kind::Information),
+            QStringLiteral("\r\nİşlem başarıyla tamamlandı.\r\n\r\nOluşturulan gruba geçmek istermisiniz."),
+            Messages::Yes | Messages::No, Messages::Yes) == Messages::Yes)
         openDataFile(name.fileName);
 }
 
@@ -671,11 +698,12 @@ void Tbarform::GrupSilClick() {
         return;
     }
     if (name.compare(OPENFILEX, Qt::CaseInsensitive) == 0) {
-        m_ctx.messages.error(
-            QStringLiteral("\r\nSeçmiş olduğunuz Grup Dosyası Şuan Aktif.\r\n\r\nişlem gerçekleştirilemedi."));
+        m_ctx.messages.error(QStringLiteral(
+            "\r\nSeçmiş olduğunuz Grup Dosyası Şuan Aktif.\r\n\r\nişlem gerçekleştirilemedi."));
         return;
     }
-    if (!m_ctx.messages.askYesNo(Messages::Kind::Warning, QStringLiteral("\r\nişleme devam edilsin mi?"))) return;
+    if (!m_ctx.messages.askYesNo(Messages::Kind::Warning, QStringLiteral("\r\nişleme devam edilsin mi?")))
+        return;
     DataFolder(pbdzn).removeDataFile(name);
     m_ctx.messages.information(QStringLiteral("\r\nİşlem başarıyla tamamlandı."));
 }
@@ -713,7 +741,8 @@ bool Tbarform::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         // Once per key press: the copy that reaches the focused widget of this window.
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->window() == this && (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w == this)))
+        if (w && w->window() == this &&
+            (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w == this)))
             handleKey(static_cast<QKeyEvent*>(event)->key());
         return false;
     }

@@ -3,8 +3,8 @@
 #include "app/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "common/ui/ModalForm.h"
-#include "records/DataFolder.h"
 #include "printing/PrintJob.h"
+#include "records/DataFolder.h"
 #include "records/RecordTable.h"
 
 #include <QMainWindow>

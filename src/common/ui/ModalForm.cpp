@@ -12,4 +12,6 @@ void ModalForm::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) formShow();
 }
 
-int ModalRunner::run(QDialog& dialog) { return dialog.exec(); }
+int ModalRunner::run(QDialog& dialog) {
+    return dialog.exec();
+}

@@ -36,6 +36,6 @@ struct UiContext {
     ModalRunner& modal;
     FileChooser& files;
     ReportOutput& output;
-    QString programDir; // ends in '/'
+    QString programDir;                     // ends in '/'
     CredentialStore* credentials = nullptr; // null: the system's credential store
 };

@@ -37,7 +37,8 @@ QString NumberEdit::format(double v, Kind kind) {
     QString s = loc.toString(v, 'f', 6);
     const QString dp = loc.decimalPoint();
     if (s.contains(dp)) {
-        while (s.endsWith(u'0')) s.chop(1);
+        while (s.endsWith(u'0'))
+            s.chop(1);
         if (s.endsWith(dp)) s.chop(dp.size());
     }
     return s;

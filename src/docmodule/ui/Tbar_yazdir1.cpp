@@ -60,7 +60,8 @@ void Tbar_yazdir1::formShow() {
     const IniFile ini(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
     e1->setValue(ini.readInteger(kSection, QStringLiteral("e1"), 1));
     e2->setValue(ini.readInteger(kSection, QStringLiteral("e2"), 1));
-    drpTur->setCurrentIndex(std::clamp(ini.readInteger(kSection, QStringLiteral("drpTur"), 0), 0, drpTur->count() - 1));
+    drpTur->setCurrentIndex(
+        std::clamp(ini.readInteger(kSection, QStringLiteral("drpTur"), 0), 0, drpTur->count() - 1));
     yz_adet->setValue(ini.readInteger(kSection, QStringLiteral("yz_adet"), 1));
     chkPrint->setChecked(ini.readBool(kSection, QStringLiteral("chkPrint"), false));
     chkNew->setChecked(ini.readBool(kSection, QStringLiteral("chkNew"), false));

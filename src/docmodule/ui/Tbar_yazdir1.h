@@ -15,11 +15,11 @@ public:
     void formShow() override;
     void formClose(int result) override;
 
-    QSpinBox* e1;      // "Kaç Adet"
-    QSpinBox* e2;      // "Kaç Kopya"
-    QComboBox* drpTur; // page type
-    QCheckBox* chkNew; // "Yeni sayfaya oluştur"
-    QSpinBox* yz_adet; // "Kaç adet yazdırılsın ?"
+    QSpinBox* e1;        // "Kaç Adet"
+    QSpinBox* e2;        // "Kaç Kopya"
+    QComboBox* drpTur;   // page type
+    QCheckBox* chkNew;   // "Yeni sayfaya oluştur"
+    QSpinBox* yz_adet;   // "Kaç adet yazdırılsın ?"
     QCheckBox* chkPrint; // "Sonucu Yazdır"
     QComboBox* prnList;
 

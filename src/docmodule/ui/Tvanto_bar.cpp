@@ -64,7 +64,8 @@ Tvanto_bar::Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         moves[i]->setIcon(style()->standardIcon(icons[i]));
         navigation->addWidget(moves[i]);
-        connect(moves[i], &QPushButton::clicked, this, [this, i] { runGuarded(m_ctx.messages, [&] { navigate(i); }); });
+        connect(moves[i], &QPushButton::clicked, this,
+                [this, i] { runGuarded(m_ctx.messages, [&] { navigate(i); }); });
     }
     navigation->addStretch();
     navigation->addWidget(RzBitBtn7);
@@ -78,11 +79,15 @@ Tvanto_bar::Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent)
     layout->addWidget(lblDurum);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { runGuarded(m_ctx.messages, [this] { RzBitBtn1Click(); }); });
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { runGuarded(m_ctx.messages, [this] { RzBitBtn2Click(); }); });
+    connect(RzBitBtn1, &QPushButton::clicked, this,
+            [this] { runGuarded(m_ctx.messages, [this] { RzBitBtn1Click(); }); });
+    connect(RzBitBtn2, &QPushButton::clicked, this,
+            [this] { runGuarded(m_ctx.messages, [this] { RzBitBtn2Click(); }); });
     // Preview or print the active record, as the main window's buttons do.
-    connect(RzBitBtn7, &QPushButton::clicked, this, [this] { m_main.mKaytlarnizle1Click(PrintRun::ActivePreview); });
-    connect(RzBitBtn8, &QPushButton::clicked, this, [this] { m_main.mKaytlarnizle1Click(PrintRun::ActivePrint); });
+    connect(RzBitBtn7, &QPushButton::clicked, this,
+            [this] { m_main.mKaytlarnizle1Click(PrintRun::ActivePreview); });
+    connect(RzBitBtn8, &QPushButton::clicked, this,
+            [this] { m_main.mKaytlarnizle1Click(PrintRun::ActivePrint); });
 }
 
 void Tvanto_bar::formShow() {
@@ -91,8 +96,8 @@ void Tvanto_bar::formShow() {
 }
 
 void Tvanto_bar::plain(const QString& text) {
-    m_ctx.messages.show(Messages::Kind::Plain, Messages::defaultCaption(Messages::Kind::Plain), text, Messages::Ok,
-                        Messages::Ok);
+    m_ctx.messages.show(Messages::Kind::Plain, Messages::defaultCaption(Messages::Kind::Plain), text,
+                        Messages::Ok, Messages::Ok);
 }
 
 std::optional<QString> Tvanto_bar::request(const QString& count) {
@@ -162,10 +167,18 @@ void Tvanto_bar::RzBitBtn2Click() {
 void Tvanto_bar::navigate(int move) {
     RecordTable& t = m_main.TTAB();
     switch (move) {
-    case 0: t.first(); break;
-    case 1: t.prior(); break;
-    case 2: t.next(); break;
-    default: t.last(); break;
+    case 0:
+        t.first();
+        break;
+    case 1:
+        t.prior();
+        break;
+    case 2:
+        t.next();
+        break;
+    default:
+        t.last();
+        break;
     }
     Edit1->setText(t.currentRow() >= 0 ? t.current().NM : QString());
 }

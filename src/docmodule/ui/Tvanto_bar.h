@@ -18,8 +18,8 @@ public:
     Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent = nullptr);
 
     void formShow() override;
-    void RzBitBtn1Click(); // one number
-    void RzBitBtn2Click(); // a series
+    void RzBitBtn1Click();   // one number
+    void RzBitBtn2Click();   // a series
     void navigate(int move); // 0 first, 1 previous, 2 next, 3 last
 
     QString web_pg; // the number page address

@@ -12,7 +12,8 @@ QString fold(const QString& s) {
 }
 } // namespace
 
-AccountListModel::AccountListModel(bool orders, QObject* parent) : QAbstractTableModel(parent), m_orders(orders) {}
+AccountListModel::AccountListModel(bool orders, QObject* parent)
+    : QAbstractTableModel(parent), m_orders(orders) {}
 
 void AccountListModel::setRows(std::vector<AccountRow> rows) {
     beginResetModel();
@@ -31,23 +32,34 @@ void AccountListModel::refreshAll() {
     if (!m_rows.empty()) Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
 }
 
-int AccountListModel::rowCount(const QModelIndex& p) const { return p.isValid() ? 0 : int(m_rows.size()); }
-int AccountListModel::columnCount(const QModelIndex& p) const { return p.isValid() ? 0 : (m_orders ? 6 : 3); }
+int AccountListModel::rowCount(const QModelIndex& p) const {
+    return p.isValid() ? 0 : int(m_rows.size());
+}
+int AccountListModel::columnCount(const QModelIndex& p) const {
+    return p.isValid() ? 0 : (m_orders ? 6 : 3);
+}
 
 QVariant AccountListModel::data(const QModelIndex& i, int role) const {
     if (!i.isValid()) return {};
     const AccountRow& r = m_rows[size_t(i.row())];
     if (role == Qt::BackgroundRole) return i.row() % 2 ? QColor(235, 235, 235) : QColor(Qt::white);
-    if (role == Qt::TextAlignmentRole && m_orders && i.column() == 4) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && m_orders && i.column() == 4)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     if (i.column() == copiesColumn()) return r.copies;
     switch (i.column()) {
-    case 0: return r.code;
-    case 1: return r.title;
-    case 2: return r.orderNo;
-    case 3: return QLocale().toString(r.orderDate, QStringLiteral("dd.MM.yyyy HH:mm"));
-    case 4: return DescriptionTemplate::price(r.orderTotal);
-    default: return {};
+    case 0:
+        return r.code;
+    case 1:
+        return r.title;
+    case 2:
+        return r.orderNo;
+    case 3:
+        return QLocale().toString(r.orderDate, QStringLiteral("dd.MM.yyyy HH:mm"));
+    case 4:
+        return DescriptionTemplate::price(r.orderTotal);
+    default:
+        return {};
     }
 }
 
@@ -72,8 +84,8 @@ QVariant AccountListModel::headerData(int section, Qt::Orientation o, int role) 
     if (role == Qt::TextAlignmentRole && m_orders) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole) return {};
     static const char* const accounts[] = {"CARİ KODU", "CARİ ÜNVANI", "KOPYA"};
-    static const char* const orders[] = {"CARİ KODU", "CARİ ÜNVANI", "Sipariş No", "Sipariş Tarihi", "Sipariş Toplamı",
-                                         "KOPYA"};
+    static const char* const orders[] = {"CARİ KODU",      "CARİ ÜNVANI",     "Sipariş No",
+                                         "Sipariş Tarihi", "Sipariş Toplamı", "KOPYA"};
     if (section < 0 || section >= columnCount()) return {};
     return QString::fromUtf8(m_orders ? orders[section] : accounts[section]);
 }

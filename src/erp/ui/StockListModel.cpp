@@ -5,7 +5,8 @@
 #include <QColor>
 
 namespace {
-const char* const kTitles[] = {"STOK KODU", "STOK CİNSİ", "BARKOD NO", "FİYAT", "BİRİMİ-1", "BİRİMİ-2", "MENŞEİ", "EKLE"};
+const char* const kTitles[] = {"STOK KODU", "STOK CİNSİ", "BARKOD NO", "FİYAT",
+                               "BİRİMİ-1",  "BİRİMİ-2",   "MENŞEİ",    "EKLE"};
 const int kWidths[] = {27, 55, 18, 15, 15, 15, 8, 5};
 } // namespace
 
@@ -25,10 +26,16 @@ void StockListModel::toggle(int row) {
     Q_EMIT dataChanged(index(row, SECILDI), index(row, SECILDI));
 }
 
-int StockListModel::widthChars(int column) { return kWidths[column]; }
+int StockListModel::widthChars(int column) {
+    return kWidths[column];
+}
 
-int StockListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-int StockListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int StockListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+int StockListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant StockListModel::data(const QModelIndex& i, int role) const {
     if (!i.isValid()) return {};
@@ -40,14 +47,22 @@ QVariant StockListModel::data(const QModelIndex& i, int role) const {
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     switch (i.column()) {
-    case STKKOD: return r.STKKOD;
-    case STKCINSI: return r.STKCINSI;
-    case STKBARKOD: return r.STKBARKOD;
-    case FIYAT: return role == Qt::EditRole ? QVariant(r.FIYAT) : QVariant(TextRules::shortestDecimal(r.FIYAT));
-    case BIRIMI: return r.BIRIMI;
-    case BIRIMI2: return r.BIRIMI2;
-    case MENSEI: return r.MENSEI;
-    default: return {};
+    case STKKOD:
+        return r.STKKOD;
+    case STKCINSI:
+        return r.STKCINSI;
+    case STKBARKOD:
+        return r.STKBARKOD;
+    case FIYAT:
+        return role == Qt::EditRole ? QVariant(r.FIYAT) : QVariant(TextRules::shortestDecimal(r.FIYAT));
+    case BIRIMI:
+        return r.BIRIMI;
+    case BIRIMI2:
+        return r.BIRIMI2;
+    case MENSEI:
+        return r.MENSEI;
+    default:
+        return {};
     }
 }
 
@@ -60,14 +75,29 @@ bool StockListModel::setData(const QModelIndex& i, const QVariant& value, int ro
         // The list is the user's to correct before adding: what it holds is what the records get.
         const QString t = value.toString();
         switch (i.column()) {
-        case STKKOD: r.STKKOD = t; break;
-        case STKCINSI: r.STKCINSI = t; break;
-        case STKBARKOD: r.STKBARKOD = t; break;
-        case FIYAT: r.FIYAT = TextRules::parseDecimal(t).value_or(r.FIYAT); break;
-        case BIRIMI: r.BIRIMI = t; break;
-        case BIRIMI2: r.BIRIMI2 = t; break;
-        case MENSEI: r.MENSEI = t; break;
-        default: return false;
+        case STKKOD:
+            r.STKKOD = t;
+            break;
+        case STKCINSI:
+            r.STKCINSI = t;
+            break;
+        case STKBARKOD:
+            r.STKBARKOD = t;
+            break;
+        case FIYAT:
+            r.FIYAT = TextRules::parseDecimal(t).value_or(r.FIYAT);
+            break;
+        case BIRIMI:
+            r.BIRIMI = t;
+            break;
+        case BIRIMI2:
+            r.BIRIMI2 = t;
+            break;
+        case MENSEI:
+            r.MENSEI = t;
+            break;
+        default:
+            return false;
         }
     } else {
         return false;

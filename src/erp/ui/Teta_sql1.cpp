@@ -52,16 +52,19 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     };
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setToolTip(QStringLiteral("Stok Kod Aralığı için ayrıştırmayı  ?  simgesi ile yapınız\nÖrnek:   0001?0010"));
+    Edit1->setToolTip(
+        QStringLiteral("Stok Kod Aralığı için ayrıştırmayı  ?  simgesi ile yapınız\nÖrnek:   0001?0010"));
     Edit1->installEventFilter(this);
     Button5 = button(QStringLiteral("Yenile"), "Button5");
     drpBarx = new QComboBox(this);
     drpBarx->setObjectName(QStringLiteral("drpBarx"));
-    drpBarx->addItems({QStringLiteral("Tüm Barkodlar"), QStringLiteral("1. Barkod"), QStringLiteral("2. Barkod"),
-                       QStringLiteral("3. Barkod"), QStringLiteral("4. Barkod"), QStringLiteral("5. Barkod")});
+    drpBarx->addItems({QStringLiteral("Tüm Barkodlar"), QStringLiteral("1. Barkod"),
+                       QStringLiteral("2. Barkod"), QStringLiteral("3. Barkod"), QStringLiteral("4. Barkod"),
+                       QStringLiteral("5. Barkod")});
     drpOrderBy = new QComboBox(this);
     drpOrderBy->setObjectName(QStringLiteral("drpOrderBy"));
-    drpOrderBy->addItems({QStringLiteral("Stok Kodu"), QStringLiteral("Stok Cinsi"), QStringLiteral("Menşei")});
+    drpOrderBy->addItems(
+        {QStringLiteral("Stok Kodu"), QStringLiteral("Stok Cinsi"), QStringLiteral("Menşei")});
     Button1 = button(QStringLiteral("Fiyat Ekle"), "Button1");
     Button2 = button(QStringLiteral("Tümünü Seç"), "Button2");
     Button3 = button(QStringLiteral("Seçimleri Kaldır"), "Button3");
@@ -76,7 +79,8 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().lineSpacing() + 6);
     const int digit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    for (int c = 0; c < StockListModel::ColumnCount; ++c) grid->setColumnWidth(c, StockListModel::widthChars(c) * digit + 8);
+    for (int c = 0; c < StockListModel::ColumnCount; ++c)
+        grid->setColumnWidth(c, StockListModel::widthChars(c) * digit + 8);
     // One click on the tick column toggles it.
     connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() == StockListModel::SECILDI) m_model->toggle(i.row());
@@ -124,7 +128,8 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     bottom->addLayout(templates, 1);
     bottom->addWidget(placeholderList(this));
     auto* actions = new QVBoxLayout;
-    for (QPushButton* b : {Button1, Button2, Button3, Button4}) actions->addWidget(b);
+    for (QPushButton* b : {Button1, Button2, Button3, Button4})
+        actions->addWidget(b);
     bottom->addLayout(actions);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -172,7 +177,8 @@ void Teta_sql1::formShow() {
 void Teta_sql1::formClose(int result) {
     runGuarded(m_ctx.messages, [this] {
         QList<QPair<QString, QString>> values;
-        for (int i = 0; i < 4; ++i) values.append({QStringLiteral("drpTanim%1").arg(i + 1), drpTanim[size_t(i)]->text()});
+        for (int i = 0; i < 4; ++i)
+            values.append({QStringLiteral("drpTanim%1").arg(i + 1), drpTanim[size_t(i)]->text()});
         IniFile(settingsPath()).writeValues(kSection, values);
     });
     ErpWindow::formClose(result);
@@ -186,7 +192,9 @@ void Teta_sql1::refresh() {
     if (m_model->rowCount() > 0) grid->setCurrentIndex(m_model->index(0, 0));
 }
 
-int Teta_sql1::currentRow() const { return grid->currentIndex().isValid() ? grid->currentIndex().row() : 0; }
+int Teta_sql1::currentRow() const {
+    return grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+}
 
 void Teta_sql1::setFirstOfRange() {
     if (m_model->rowCount() > 0) _ilk = m_model->rows()[size_t(currentRow())].STKKOD;
@@ -201,7 +209,8 @@ void Teta_sql1::setSecondOfRange() {
 
 void Teta_sql1::tickAll(bool on) {
     if (m_model->rowCount() == 0) return;
-    for (StockRow& r : m_model->rows()) r.SECILDI = on;
+    for (StockRow& r : m_model->rows())
+        r.SECILDI = on;
     m_model->refreshAll();
     grid->setCurrentIndex(m_model->index(0, 0));
 }
@@ -244,18 +253,21 @@ void Teta_sql1::Button4Click() {
     showProgress(int(rows.size()));
     const auto hide = qScopeGuard([this] { panel_progress->hide(); });
     QString templ[4];
-    for (int i = 0; i < 4; ++i) templ[i] = drpTanim[size_t(i)]->text();
+    for (int i = 0; i < 4; ++i)
+        templ[i] = drpTanim[size_t(i)]->text();
     RecordTable& t = m_main.TTAB();
     try {
         RecordTable::Batch batch(t, true);
         for (size_t i = 0; i < rows.size(); ++i) {
             const StockRow& r = rows[i];
             if (r.SECILDI) {
-                const DescriptionTemplate::Values v{r.STKKOD, r.STKCINSI, r.MENSEI, r.BIRIMI, r.BIRIMI2, r.STKBARKOD, r.FIYAT};
+                const DescriptionTemplate::Values v{r.STKKOD,  r.STKCINSI,  r.MENSEI, r.BIRIMI,
+                                                    r.BIRIMI2, r.STKBARKOD, r.FIYAT};
                 t.append();
                 t.setField(Field::NM, r.STKBARKOD);
                 for (int k = 0; k < 4; ++k)
-                    if (!templ[k].isEmpty()) t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templ[k], k, v));
+                    if (!templ[k].isEmpty())
+                        t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templ[k], k, v));
                 t.setField(Field::MENSEI, r.MENSEI);
                 t.post();
             }

@@ -24,12 +24,12 @@ public:
     void formShow() override;
     void formClose(int result) override;
 
-    void refresh();            // list refresh
-    void setFirstOfRange();    // "İlk Stok Olarak Belirle"
-    void setSecondOfRange();   // "İkinci Stok Olarak Belirle"
-    void tickAll(bool on);     // "Tümünü Seç" / "Seçimleri Kaldır"
-    void Button1Click();       // "Fiyat Ekle"
-    void Button4Click();       // "Seçimleri Ekle"
+    void refresh();          // list refresh
+    void setFirstOfRange();  // "İlk Stok Olarak Belirle"
+    void setSecondOfRange(); // "İkinci Stok Olarak Belirle"
+    void tickAll(bool on);   // "Tümünü Seç" / "Seçimleri Kaldır"
+    void Button1Click();     // "Fiyat Ekle"
+    void Button4Click();     // "Seçimleri Ekle"
     QString currentQuery() const { return m_query; }
     StockListModel* list() const { return m_model; }
 

@@ -120,17 +120,21 @@ Teta_sql_cari_sec::Teta_sql_cari_sec(UiContext& ctx, Tbarform& main, ErpPassword
     connect(Button1, &QPushButton::clicked, this, &Teta_sql_cari_sec::minus);
     connect(Button2, &QPushButton::clicked, this, &Teta_sql_cari_sec::plusAll);
     connect(Button3, &QPushButton::clicked, this, &Teta_sql_cari_sec::minusFromHere);
-    connect(Button4, &QPushButton::clicked, this, [this] { runGuarded(m_ctx.messages, [this] { Button4Click(); }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { runGuarded(m_ctx.messages, [this] { Button4Click(); }); });
 }
 
-QString Teta_sql_cari_sec::templatePath() const { return m_ctx.programDir + QStringLiteral("cari_etiket.txt"); }
+QString Teta_sql_cari_sec::templatePath() const {
+    return m_ctx.programDir + QStringLiteral("cari_etiket.txt");
+}
 
 void Teta_sql_cari_sec::formShow() {
     m_connection.close();
     m_model->setRows({});
     Edit1->clear();
     QFile file(templatePath());
-    if (file.open(QIODevice::ReadOnly)) Memo1->setPlainText(Codepage::splitLines(Codepage::decodeText(file.readAll())).join(u'\n'));
+    if (file.open(QIODevice::ReadOnly))
+        Memo1->setPlainText(Codepage::splitLines(Codepage::decodeText(file.readAll())).join(u'\n'));
     const IniFile ini(settingsPath());
     const int address = ini.readInteger(kGenel, QStringLiteral("adres_item"), 0);
     drpTanim1->setCurrentIndex(address >= 0 && address < 3 ? address : -1);
@@ -162,15 +166,21 @@ void Teta_sql_cari_sec::loadList() {
 
 int Teta_sql_cari_sec::currentSourceRow() const {
     const QModelIndex i = grid->currentIndex();
-    return i.isValid() ? m_filter->mapToSource(i).row() : (m_filter->rowCount() > 0 ? m_filter->mapToSource(m_filter->index(0, 0)).row() : -1);
+    return i.isValid() ? m_filter->mapToSource(i).row()
+                       : (m_filter->rowCount() > 0 ? m_filter->mapToSource(m_filter->index(0, 0)).row() : -1);
 }
 
-void Teta_sql_cari_sec::plus() { m_model->changeCopies(currentSourceRow(), +1); }
-void Teta_sql_cari_sec::minus() { m_model->changeCopies(currentSourceRow(), -1); }
+void Teta_sql_cari_sec::plus() {
+    m_model->changeCopies(currentSourceRow(), +1);
+}
+void Teta_sql_cari_sec::minus() {
+    m_model->changeCopies(currentSourceRow(), -1);
+}
 
 void Teta_sql_cari_sec::plusAll() {
     if (m_filter->rowCount() == 0) return;
-    for (int r = 0; r < m_filter->rowCount(); ++r) m_model->changeCopies(m_filter->mapToSource(m_filter->index(r, 0)).row(), +1);
+    for (int r = 0; r < m_filter->rowCount(); ++r)
+        m_model->changeCopies(m_filter->mapToSource(m_filter->index(r, 0)).row(), +1);
     grid->setCurrentIndex(m_filter->index(0, 0));
 }
 
@@ -187,7 +197,8 @@ void Teta_sql_cari_sec::saveTemplate() {
     text.replace(u'\n', QLatin1String("\r\n"));
     QSaveFile f(templatePath());
     if (!f.open(QIODevice::WriteOnly) || f.write(Codepage::encode1254(text)) < 0 || !f.commit())
-        throw AppError(QStringLiteral("\r\nEtiket şablonu kaydedilemedi: %1\r\n%2").arg(templatePath(), f.errorString()));
+        throw AppError(QStringLiteral("\r\nEtiket şablonu kaydedilemedi: %1\r\n%2")
+                           .arg(templatePath(), f.errorString()));
 }
 
 void Teta_sql_cari_sec::Button4Click() {
@@ -206,7 +217,11 @@ void Teta_sql_cari_sec::Button4Click() {
             if (const auto address = addresses.find(r.code, item)) {
                 const QString text = AddressLabels::fill(templ, r.title, *address);
                 for (int i = 1; i <= r.copies; ++i)
-                    t.appendWithValues({r.code, AddressLabels::titleLine(r.title, i, r.copies, numbering), text, {}, {},
+                    t.appendWithValues({r.code,
+                                        AddressLabels::titleLine(r.title, i, r.copies, numbering),
+                                        text,
+                                        {},
+                                        {},
                                         QStringLiteral("1")});
             } else {
                 t.appendWithValues({r.code, r.title, QString(), {}, {}, QStringLiteral("1")});
@@ -221,14 +236,16 @@ void Teta_sql_cari_sec::Button4Click() {
 }
 
 bool Teta_sql_cari_sec::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit1 && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (watched == Edit1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         Edit1->clear();
         return true;
     }
     return ErpWindow::eventFilter(watched, event);
 }
 
-Teta_sql_siparis_sec::Teta_sql_siparis_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent)
+Teta_sql_siparis_sec::Teta_sql_siparis_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords,
+                                           QWidget* parent)
     : Teta_sql_cari_sec(ctx, main, passwords, parent, true) {
     setObjectName(QStringLiteral("eta_sql_siparis_sec"));
     setWindowTitle(QStringLiteral("ETA Websis Sipariş Cari Seçimi"));
@@ -240,10 +257,11 @@ void Teta_sql_siparis_sec::loadList() {
     // The states are values bound to the query, never SQL text.
     const auto states = AddressLabels::parseOrderStates(orderStates);
     if (!states)
-        throw AppError(QStringLiteral("\r\nbarkod_ayarlar.ini, [genel] SiparisTurListesi ayarı okunamadı: \"%1\"\r\n\r\n"
-                                      "Değerler virgülle ayrılmış sayılar ya da tek tırnak içinde metinler olmalıdır "
-                                      "(örnek: 1, 2 veya 'A', 'B'). Sipariş listelenmedi.")
-                           .arg(orderStates));
+        throw AppError(
+            QStringLiteral("\r\nbarkod_ayarlar.ini, [genel] SiparisTurListesi ayarı okunamadı: \"%1\"\r\n\r\n"
+                           "Değerler virgülle ayrılmış sayılar ya da tek tırnak içinde metinler olmalıdır "
+                           "(örnek: 1, 2 veya 'A', 'B'). Sipariş listelenmedi.")
+                .arg(orderStates));
     m_model->setRows(AddressLabels::loadOrders(m_connection, *states));
     if (m_filter->rowCount() > 0) grid->setCurrentIndex(m_filter->index(0, 0));
 }

@@ -22,12 +22,12 @@ public:
     void formShow() override;
     void formClose(int result) override;
 
-    void plus();        // "+"
-    void minus();       // "-"
-    void plusAll();     // "++"
+    void plus();          // "+"
+    void minus();         // "-"
+    void plusAll();       // "++"
     void minusFromHere(); // "--"
-    void saveTemplate(); // "KAYDET"
-    void Button4Click(); // "Etiket Hazırla"
+    void saveTemplate();  // "KAYDET"
+    void Button4Click();  // "Etiket Hazırla"
 
     AccountListModel* list() const { return m_model; }
     AccountFilter* filter() const { return m_filter; }

@@ -59,13 +59,15 @@ Tetabar2stokAl::Tetabar2stokAl(UiContext& ctx, Tbarform& main, ErpPasswords& pas
     layout->addWidget(txtBarkod);
     layout->addWidget(lblInfo);
     // A scanner ends each code with Enter; the box must not close the window.
-    connect(txtBarkod, &QLineEdit::returnPressed, this, [this] { runGuarded(m_ctx.messages, [this] { scan(); }); });
+    connect(txtBarkod, &QLineEdit::returnPressed, this,
+            [this] { runGuarded(m_ctx.messages, [this] { scan(); }); });
 }
 
 Tetabar2stokAl::~Tetabar2stokAl() = default;
 
 QString Tetabar2stokAl::barcodeQuery(const QString& barcode) {
-    return QStringLiteral("SELECT TOP (1) STKBARSTKKOD FROM STKBARKOD WHERE STKBARKOD = ") + ErpConnection::literal(barcode);
+    return QStringLiteral("SELECT TOP (1) STKBARSTKKOD FROM STKBARKOD WHERE STKBARKOD = ") +
+           ErpConnection::literal(barcode);
 }
 
 void Tetabar2stokAl::formShow() {
@@ -86,7 +88,8 @@ void Tetabar2stokAl::formShow() {
 void Tetabar2stokAl::formClose(int result) {
     runGuarded(m_ctx.messages, [this] {
         QList<QPair<QString, QString>> values;
-        for (int i = 0; i < 4; ++i) values.append({QStringLiteral("drpTanim%1").arg(i + 1), drpTanim[size_t(i)]->text()});
+        for (int i = 0; i < 4; ++i)
+            values.append({QStringLiteral("drpTanim%1").arg(i + 1), drpTanim[size_t(i)]->text()});
         values.append({QStringLiteral("drpSTKFIYNO"), QString::number(drpSTKFIYNO->currentIndex())});
         values.append({QStringLiteral("drpSTKFIYITEMNO"), QString::number(drpSTKFIYITEMNO->value())});
         IniFile(settingsPath()).writeValues(kSection, values);
@@ -117,16 +120,18 @@ void Tetabar2stokAl::scan() {
     q.finish();
 
     QSqlQuery card = m_connection.query();
-    ErpConnection::prepare(card, QStringLiteral("SELECT STKKOD, STKCINSI, STKBIRIM, STKBIRIM2, STKDISMENSEI FROM STKKART\r\n"
-                                                "WHERE STKKOD = :STK"));
+    ErpConnection::prepare(
+        card, QStringLiteral("SELECT STKKOD, STKCINSI, STKBIRIM, STKBIRIM2, STKDISMENSEI FROM STKKART\r\n"
+                             "WHERE STKKOD = :STK"));
     card.bindValue(QStringLiteral(":STK"), code);
     ErpConnection::exec(card, QString());
     if (!card.next()) {
         warn(QStringLiteral("\r\nStok bulunamadı !"));
         return;
     }
-    const QString stkkod = card.value(0).toString(), name = card.value(1).toString(), unit1 = card.value(2).toString(),
-                  unit2 = card.value(3).toString(), origin = card.value(4).toString();
+    const QString stkkod = card.value(0).toString(), name = card.value(1).toString(),
+                  unit1 = card.value(2).toString(), unit2 = card.value(3).toString(),
+                  origin = card.value(4).toString();
     card.finish();
 
     if (!m_prices) m_prices = std::make_unique<PriceLookup>(m_connection);
@@ -142,7 +147,8 @@ void Tetabar2stokAl::scan() {
         t.setField(Field::NM, b);
         for (int k = 0; k < 4; ++k) {
             const QString templ = drpTanim[size_t(k)]->text();
-            if (!templ.isEmpty()) t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templ, k, v));
+            if (!templ.isEmpty())
+                t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templ, k, v));
         }
         t.setField(Field::MENSEI, origin == QLatin1String("052") ? QStringLiteral("TR") : origin);
         t.setAdet(1);

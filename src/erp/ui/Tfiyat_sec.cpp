@@ -15,7 +15,8 @@ Tfiyat_sec::Tfiyat_sec(UiContext& ctx, QWidget* parent) : ModalForm(parent), m_c
     setWindowTitle(QStringLiteral("Fiyat Ekle"));
     drpSTKFIYNO = new QComboBox(this);
     drpSTKFIYNO->setObjectName(QStringLiteral("drpSTKFIYNO"));
-    drpSTKFIYNO->addItems({QStringLiteral("Alış Fiyatı"), QStringLiteral("Satış Fiyatı"), QStringLiteral("Fiyat No")});
+    drpSTKFIYNO->addItems(
+        {QStringLiteral("Alış Fiyatı"), QStringLiteral("Satış Fiyatı"), QStringLiteral("Fiyat No")});
     drpSTKFIYITEMNO = new QSpinBox(this);
     drpSTKFIYITEMNO->setObjectName(QStringLiteral("drpSTKFIYITEMNO"));
     drpSTKFIYITEMNO->setRange(1, 99);
@@ -49,7 +50,8 @@ void Tfiyat_sec::formShow() {
     const IniFile ini(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
     const int type = ini.readInteger(QStringLiteral("eta_sql"), QStringLiteral("drpSTKFIYNO"), 1);
     drpSTKFIYNO->setCurrentIndex(type >= 0 && type < drpSTKFIYNO->count() ? type : -1);
-    drpSTKFIYITEMNO->setValue(ini.readInteger(QStringLiteral("eta_sql"), QStringLiteral("drpSTKFIYITEMNO"), 1));
+    drpSTKFIYITEMNO->setValue(
+        ini.readInteger(QStringLiteral("eta_sql"), QStringLiteral("drpSTKFIYITEMNO"), 1));
     drm = false;
 }
 

@@ -43,12 +43,14 @@ Tsql_ayarlari::Tsql_ayarlari(UiContext& ctx, ErpPasswords& passwords, QWidget* p
     layout->addLayout(form);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(RzBitBtn17, &QPushButton::clicked, this, [this] { runGuarded(m_ctx.messages, [this] { RzBitBtn17Click(); }); });
+    connect(RzBitBtn17, &QPushButton::clicked, this,
+            [this] { runGuarded(m_ctx.messages, [this] { RzBitBtn17Click(); }); });
     connect(RzBitBtn18, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tsql_ayarlari::formShow() {
-    const ErpSettings s = ErpSettings::read(IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile)));
+    const ErpSettings s =
+        ErpSettings::read(IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile)));
     xServer->setText(s.server);
     xDatabase->setText(s.db);
     xUsername->setText(s.usr);
@@ -64,8 +66,9 @@ void Tsql_ayarlari::RzBitBtn17Click() {
     // The password leaves the file (an older version kept it there in clear).
     s.write(ini);
     if (!m_passwords.keep(s.credentialKey(), xPassword->text()))
-        m_ctx.messages.information(QStringLiteral("\r\nŞifre, bilgisayarın güvenli şifre deposuna kaydedilemedi.\r\n"
-                                                  "Program kapanana kadar hatırlanacak; sonra bağlanırken yeniden "
-                                                  "sorulacak."));
+        m_ctx.messages.information(
+            QStringLiteral("\r\nŞifre, bilgisayarın güvenli şifre deposuna kaydedilemedi.\r\n"
+                           "Program kapanana kadar hatırlanacak; sonra bağlanırken yeniden "
+                           "sorulacak."));
     accept();
 }

@@ -12,15 +12,16 @@
 
 void ImportCommands::ExceldenVeriAl1Click() {
     const QString path = m_ctx.files.openFile(
-        &m_w, {QStringLiteral("dataIm"), QStringLiteral("Excel Sütun Formatı: Barkod No | Tanım 1 | Tanım 2"), m_w.pbdzn,
-               QStringLiteral("Excel Dosyası (*.xls *.xlsx)"), QString()});
+        &m_w, {QStringLiteral("dataIm"), QStringLiteral("Excel Sütun Formatı: Barkod No | Tanım 1 | Tanım 2"),
+               m_w.pbdzn, QStringLiteral("Excel Dosyası (*.xls *.xlsx)"), QString()});
     if (path.isEmpty()) return;
-    if (m_ctx.messages.show(Messages::Kind::Warning, QStringLiteral("Dikkat"),
-                            QStringLiteral("\r\nOkunacak Excel dökümanının formatı;\r\n- Veriler birinci sayfada "
-                                           "olmalıdır\r\n- İlk beş sütun okunacaktır.\r\n- Veriler ilk satırdan itibaren "
-                                           "okunacaktır, bu sebeple başlık satırı ayırmayınız\r\n\r\nişleme devam "
-                                           "edilsin mi?"),
-                            Messages::Yes | Messages::No, Messages::No) != Messages::Yes)
+    if (m_ctx.messages.show(
+            Messages::Kind::Warning, QStringLiteral("Dikkat"),
+            QStringLiteral("\r\nOkunacak Excel dökümanının formatı;\r\n- Veriler birinci sayfada "
+                           "olmalıdır\r\n- İlk beş sütun okunacaktır.\r\n- Veriler ilk satırdan itibaren "
+                           "okunacaktır, bu sebeple başlık satırı ayırmayınız\r\n\r\nişleme devam "
+                           "edilsin mi?"),
+            Messages::Yes | Messages::No, Messages::No) != Messages::Yes)
         return;
     QProgressBar* bar = m_w.pb1;
     const ExcelImport::Result r = ExcelImport::run(path, m_w.TTAB(), [bar](int done, int total) {

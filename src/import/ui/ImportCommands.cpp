@@ -69,18 +69,20 @@ void ImportCommands::applyGeneral(int webyazdir, int webformChoice) {
 
 void ImportCommands::writeGeneral(const char* key, int value) {
     runGuarded(m_ctx.messages, [&] {
-        m_w.settingsFile().writeInteger(QString::fromLatin1(GeneralSettings::kSection), QString::fromLatin1(key), value);
+        m_w.settingsFile().writeInteger(QString::fromLatin1(GeneralSettings::kSection),
+                                        QString::fromLatin1(key), value);
     });
 }
 
 // --- text file -------------------------------------------------------------------
 
 void ImportCommands::extdenVeriAl1Click() {
-    const QString path = m_ctx.files.openFile(
-        &m_w, {QStringLiteral("opDlg2"), QStringLiteral("Text'den Veri Al"), m_w.pbdzn,
-               QStringLiteral("Text Dosyası (*.txt)"), QStringLiteral("txt")});
+    const QString path =
+        m_ctx.files.openFile(&m_w, {QStringLiteral("opDlg2"), QStringLiteral("Text'den Veri Al"), m_w.pbdzn,
+                                    QStringLiteral("Text Dosyası (*.txt)"), QStringLiteral("txt")});
     if (path.isEmpty()) return;
-    BatchFiles::appendNumbers(m_w.TTAB(), BatchFiles::readText(path), [] { QCoreApplication::processEvents(); });
+    BatchFiles::appendNumbers(m_w.TTAB(), BatchFiles::readText(path),
+                              [] { QCoreApplication::processEvents(); });
     m_w.TTAB().first();
 }
 
@@ -102,8 +104,10 @@ bool ImportCommands::pasteIntoBuffer(QString* text) {
 }
 
 void ImportCommands::afterClipboardRead() {
-    if (webprn1->isChecked()) m_w.mKaytlarnizle1Click(PrintRun::ActivePrint);
-    else if (webprw1->isChecked()) m_w.mKaytlarnizle1Click(PrintRun::ActivePreview);
+    if (webprn1->isChecked())
+        m_w.mKaytlarnizle1Click(PrintRun::ActivePrint);
+    else if (webprw1->isChecked())
+        m_w.mKaytlarnizle1Click(PrintRun::ActivePreview);
 }
 
 void ImportCommands::BellektenVeriOku1Click() {
@@ -127,4 +131,3 @@ void ImportCommands::BellektenVeriOku21Click() {
     m_w.TTAB().appendWithValues({parsed->number, parsed->description, parsed->reference});
     afterClipboardRead();
 }
-

@@ -27,10 +27,10 @@ public:
     // Checks the items that match the "genel" values read at start.
     void applyGeneral(int webyazdir, int webformChoice);
 
-    void extdenVeriAl1Click();       // text file
-    void BellektenVeriOku1Click();   // clipboard as it is (F7)
-    void BellektenVeriOku21Click();  // clipboard parsed (F8)
-    void ExceldenVeriAl1Click();     // Excel workbook
+    void extdenVeriAl1Click();      // text file
+    void BellektenVeriOku1Click();  // clipboard as it is (F7)
+    void BellektenVeriOku21Click(); // clipboard parsed (F8)
+    void ExceldenVeriAl1Click();    // Excel workbook
 
 private:
     // Empties the buffer, pastes the clipboard and trims it; false after "Hata oluştu".

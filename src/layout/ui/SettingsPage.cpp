@@ -22,8 +22,7 @@
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
+template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
 }
@@ -71,7 +70,8 @@ QPixmap traversalPicture(bool acrossFirst) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 1));
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) p.drawRect(QRectF(3 + c * 11, 3 + r * 11, 8, 8));
+        for (int c = 0; c < 3; ++c)
+            p.drawRect(QRectF(3 + c * 11, 3 + r * 11, 8, 8));
     p.setPen(QPen(Qt::red, 2));
     const QPointF a(7, 7), b = acrossFirst ? QPointF(29, 7) : QPointF(7, 29);
     p.drawLine(a, b);
@@ -117,12 +117,14 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     margins->addWidget(caption(QStringLiteral("Sağ Boşluk"), MarginRightx), 1, 2);
     margins->addWidget(MarginRightx, 1, 3);
 
-    orientationx = named(new RadioGroup(QStringLiteral("Sayfa Yönü"), {QStringLiteral("Dikey"), QStringLiteral("Yatay")}, this),
+    orientationx = named(new RadioGroup(QStringLiteral("Sayfa Yönü"),
+                                        {QStringLiteral("Dikey"), QStringLiteral("Yatay")}, this),
                          "orientationx");
     orientationx->setItemIndex(0);
-    rColumnTraversal = named(new RadioGroup(QStringLiteral("Geçiş"),
-                                            {QStringLiteral("Yukarıdan Aşağıya"), QStringLiteral("Soldan Sağa")}, this),
-                             "rColumnTraversal");
+    rColumnTraversal =
+        named(new RadioGroup(QStringLiteral("Geçiş"),
+                             {QStringLiteral("Yukarıdan Aşağıya"), QStringLiteral("Soldan Sağa")}, this),
+              "rColumnTraversal");
     rColumnTraversal->setItemIndex(0);
     imgDikey = picture(this, "imgDikey", pagePicture(false));
     imgYatay = picture(this, "imgYatay", pagePicture(true));
@@ -136,7 +138,8 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     pictures->addWidget(imgYukaridanAsagiya, 1, 1);
     pictures->addWidget(imgSoldanSaga, 1, 1);
 
-    PrintHumanReadablex = named(new QCheckBox(QStringLiteral("Barkod Numarasını Göster"), this), "PrintHumanReadablex");
+    PrintHumanReadablex =
+        named(new QCheckBox(QStringLiteral("Barkod Numarasını Göster"), this), "PrintHumanReadablex");
     PrintHumanReadablex->setChecked(true);
     chkototar = named(new QCheckBox(QStringLiteral("Tanım1 Tarih Saat Yaz"), this), "chkototar");
     chkototar2 = named(new QCheckBox(QStringLiteral("Tanım2 Tarih Saat Yaz"), this), "chkototar2");
@@ -152,7 +155,8 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     veriSatirX->setValue(1);
     chkHucreSecimli = named(new QCheckBox(QStringLiteral("Hücre Seçimli"), this), "chkHucreSecimli");
     chkdno = named(new QCheckBox(QStringLiteral("DNO >> DN"), this), "chkdno");
-    c_auto_file = named(new QCheckBox(QStringLiteral("Her gün için otomatik dosya oluştur"), this), "c_auto_file");
+    c_auto_file =
+        named(new QCheckBox(QStringLiteral("Her gün için otomatik dosya oluştur"), this), "c_auto_file");
 
     auto* switches = new QFormLayout;
     switches->setVerticalSpacing(2);
@@ -191,9 +195,11 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     RzBitBtn12 = named(new QPushButton(QStringLiteral("Ayar Yükle"), this), "RzBitBtn12");
     RzBitBtn18 = named(new QPushButton(QStringLiteral("Değişiklikleri İptalet"), this), "RzBitBtn18");
     btnSqlAyarlari = named(new QPushButton(QStringLiteral("SQL Bağlantı Ayarları"), this), "btnSqlAyarlari");
-    btnAyarlarNasil = named(new QPushButton(QStringLiteral("Ayarlar Nasıl Yapılır??"), this), "btnAyarlarNasil");
+    btnAyarlarNasil =
+        named(new QPushButton(QStringLiteral("Ayarlar Nasıl Yapılır??"), this), "btnAyarlarNasil");
     auto* foot = new QHBoxLayout;
-    for (QPushButton* b : {RzBitBtn17, RzBitBtn3, RzBitBtn12, RzBitBtn18}) foot->addWidget(b);
+    for (QPushButton* b : {RzBitBtn17, RzBitBtn3, RzBitBtn12, RzBitBtn18})
+        foot->addWidget(b);
     foot->addStretch();
     foot->addWidget(btnSqlAyarlari);
     foot->addWidget(btnAyarlarNasil);
@@ -207,10 +213,13 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     layout->addLayout(foot);
 
     // Every control writes the settings object when it changes.
-    for (QObject* o : findChildren<QObject*>()) watch(o);
+    for (QObject* o : findChildren<QObject*>())
+        watch(o);
     connect(veriSatirX, &QSpinBox::valueChanged, this, &SettingsPage::rowLinesChanged);
-    connect(chkHucreSecimli, &QCheckBox::clicked, this, [this] { Q_EMIT cellSelectionApplied(chkHucreSecimli->isChecked()); });
-    connect(chkYerliAktif, &QCheckBox::clicked, this, [this] { Q_EMIT cellSelectionApplied(chkHucreSecimli->isChecked()); });
+    connect(chkHucreSecimli, &QCheckBox::clicked, this,
+            [this] { Q_EMIT cellSelectionApplied(chkHucreSecimli->isChecked()); });
+    connect(chkYerliAktif, &QCheckBox::clicked, this,
+            [this] { Q_EMIT cellSelectionApplied(chkHucreSecimli->isChecked()); });
     connect(orientationx, &RadioGroup::itemClicked, this, &SettingsPage::refreshPictures);
     connect(rColumnTraversal, &RadioGroup::itemClicked, this, &SettingsPage::refreshPictures);
     connect(SpeedButton2, &QPushButton::clicked, this, [this] {
@@ -228,11 +237,11 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
 QWidget* SettingsPage::buildObjectPage() {
     auto* w = named(new QWidget, "TabSheet3");
     etiket_yukseklik = decimalBox(w, "etiket_yukseklik");
-    etiket_yukseklik->setToolTip(
-        QStringLiteral("Bir etiketin yüksekliği. \r* Barkod yazıcıları için sayfa yüksekliği olarak düşünülebilir"));
+    etiket_yukseklik->setToolTip(QStringLiteral(
+        "Bir etiketin yüksekliği. \r* Barkod yazıcıları için sayfa yüksekliği olarak düşünülebilir"));
     ColumnWidthx = decimalBox(w, "ColumnWidthx");
-    ColumnWidthx->setToolTip(
-        QStringLiteral("Bir etiketin genişliği. \r* Barkod yazıcıları için sayfa genişliği olarak düşünülebilir"));
+    ColumnWidthx->setToolTip(QStringLiteral(
+        "Bir etiketin genişliği. \r* Barkod yazıcıları için sayfa genişliği olarak düşünülebilir"));
     RzSpinEdit3 = decimalBox(w, "RzSpinEdit3");
     RzSpinEdit3->setToolTip(QStringLiteral("eski: Etiket Üst Boşluk"));
     RzSpinEdit4 = decimalBox(w, "RzSpinEdit4");
@@ -255,10 +264,13 @@ QWidget* SettingsPage::buildObjectPage() {
 
     auto* first = new QFormLayout;
     first->setVerticalSpacing(2);
-    first->addRow(caption(QStringLiteral("Etiket Yüksekliği *"), etiket_yukseklik, etiket_yukseklik->toolTip()),
-                  etiket_yukseklik);
-    first->addRow(caption(QStringLiteral("Etiket Genişliği *"), ColumnWidthx, ColumnWidthx->toolTip()), ColumnWidthx);
-    first->addRow(caption(QStringLiteral("Barkod Üst Boşluk"), RzSpinEdit3, RzSpinEdit3->toolTip()), RzSpinEdit3);
+    first->addRow(
+        caption(QStringLiteral("Etiket Yüksekliği *"), etiket_yukseklik, etiket_yukseklik->toolTip()),
+        etiket_yukseklik);
+    first->addRow(caption(QStringLiteral("Etiket Genişliği *"), ColumnWidthx, ColumnWidthx->toolTip()),
+                  ColumnWidthx);
+    first->addRow(caption(QStringLiteral("Barkod Üst Boşluk"), RzSpinEdit3, RzSpinEdit3->toolTip()),
+                  RzSpinEdit3);
     first->addRow(caption(QStringLiteral("Barkod Sol Boşluk"), RzSpinEdit4), RzSpinEdit4);
     first->addRow(caption(QStringLiteral("Barkod Yüksekliği"), RzSpinEdit1), RzSpinEdit1);
     first->addRow(caption(QStringLiteral("Barkod Genişliği"), RzSpinEdit2), RzSpinEdit2);
@@ -277,8 +289,9 @@ QWidget* SettingsPage::buildObjectPage() {
     const char* const leftNames[4] = {"SpinEdit1q", "SpinEdit1q_2", "tn3_SpinEdit1q", "tn4_SpinEdit1q_2"};
     const char* const heightNames[4] = {"SpinEdit1x", "SpinEdit1x_2", "tn3_SpinEdit1x", "tn4_SpinEdit1x_2"};
     const char* const widthNames[4] = {"SpinEdit1y", "SpinEdit1y_2", "tn3_SpinEdit1y", "tn4_SpinEdit1y_2"};
-    const QString fontHint = QStringLiteral("Yazı Fontu 8 olduğunda yükseklik tek satır için 4 yeterlidir, iki satır "
-                                            "için 7 yeterlidir");
+    const QString fontHint =
+        QStringLiteral("Yazı Fontu 8 olduğunda yükseklik tek satır için 4 yeterlidir, iki satır "
+                       "için 7 yeterlidir");
     const QString heightHint = QStringLiteral("Çift satır için en az   6,50   giriniz");
     const QString captionHint = QStringLiteral("Açıklama (Tanım) Üst Boşluk");
     auto* descriptions = new QGridLayout;
@@ -294,7 +307,8 @@ QWidget* SettingsPage::buildObjectPage() {
         c.height = decimalBox(box, heightNames[i]);
         c.height->setToolTip(heightHint);
         c.width = decimalBox(box, widthNames[i]);
-        for (NumberEdit* e : {c.top, c.left, c.height, c.width}) e->setValue(4);
+        for (NumberEdit* e : {c.top, c.left, c.height, c.width})
+            e->setValue(4);
         auto* form = new QFormLayout(box);
         form->setContentsMargins(4, 2, 4, 2);
         form->setVerticalSpacing(1);
@@ -354,7 +368,8 @@ QWidget* SettingsPage::buildExtraTextPage() {
 QWidget* SettingsPage::buildLogoPage() {
     auto* w = named(new QWidget, "TabSheet5");
     auto column = [w](const QString& title, const QString& file, const char* fileName, const char* names[4],
-                      NumberEdit** edits[4], const char* buttonName, QPushButton** button, QLineEdit** fileBox) {
+                      NumberEdit** edits[4], const char* buttonName, QPushButton** button,
+                      QLineEdit** fileBox) {
         auto* box = new QGroupBox(title, w);
         *fileBox = named(new QLineEdit(file, box), fileName);
         (*fileBox)->setEnabled(false);
@@ -375,19 +390,21 @@ QWidget* SettingsPage::buildLogoPage() {
     const char* ymNames[4] = {"ym_logo_left", "ym_logo_top", "ym_logo_h", "ym_logo_w"};
     NumberEdit** ymEdits[4] = {&ym_logo_left, &ym_logo_top, &ym_logo_h, &ym_logo_w};
     auto* columns = new QHBoxLayout;
-    columns->addWidget(column(QStringLiteral("Logo"), QStringLiteral(".\\Logo.bmp"), "logo_bmp", logoNames, logoEdits,
-                              "SpeedButton2", &SpeedButton2, &logo_bmp));
-    columns->addWidget(column(QStringLiteral("Yerli Ürün Logosu"), QStringLiteral(".\\YMLogo.bmp"), "ym_logo_bmp", ymNames,
-                              ymEdits, "SpeedButton1", &SpeedButton1, &ym_logo_bmp));
+    columns->addWidget(column(QStringLiteral("Logo"), QStringLiteral(".\\Logo.bmp"), "logo_bmp", logoNames,
+                              logoEdits, "SpeedButton2", &SpeedButton2, &logo_bmp));
+    columns->addWidget(column(QStringLiteral("Yerli Ürün Logosu"), QStringLiteral(".\\YMLogo.bmp"),
+                              "ym_logo_bmp", ymNames, ymEdits, "SpeedButton1", &SpeedButton1, &ym_logo_bmp));
     columns->addStretch();
-    auto* note1 = named(new QLabel(QStringLiteral("Görünmesini istemediğiniz logo için, yükseklik veya genişliği \"0\" "
-                                                  "yapınız."),
-                                   w),
-                        "lblLogoNot1");
-    auto* note2 = named(new QLabel(QStringLiteral("Yerli ürünler için Menşei Kısmına  TR veya 052 girilebilir.   * "
-                                                  "(yıldız) girilirse otomatik TR dönüşümü yapılacaktır."),
-                                   w),
-                        "lblLogoNot2");
+    auto* note1 =
+        named(new QLabel(QStringLiteral("Görünmesini istemediğiniz logo için, yükseklik veya genişliği \"0\" "
+                                        "yapınız."),
+                         w),
+              "lblLogoNot1");
+    auto* note2 =
+        named(new QLabel(QStringLiteral("Yerli ürünler için Menşei Kısmına  TR veya 052 girilebilir.   * "
+                                        "(yıldız) girilirse otomatik TR dönüşümü yapılacaktır."),
+                         w),
+              "lblLogoNot2");
     note1->setWordWrap(true);
     note2->setWordWrap(true);
     auto* layout = new QVBoxLayout(w);
@@ -400,15 +417,21 @@ QWidget* SettingsPage::buildLogoPage() {
 
 void SettingsPage::watch(QObject* o) {
     auto changed = [this] { controlsChanged(); };
-    if (auto* e = qobject_cast<NumberEdit*>(o)) connect(e, &NumberEdit::valueChanged, this, changed);
-    else if (auto* c = qobject_cast<QCheckBox*>(o)) connect(c, &QCheckBox::toggled, this, changed);
+    if (auto* e = qobject_cast<NumberEdit*>(o))
+        connect(e, &NumberEdit::valueChanged, this, changed);
+    else if (auto* c = qobject_cast<QCheckBox*>(o))
+        connect(c, &QCheckBox::toggled, this, changed);
     else if (auto* cb = qobject_cast<QComboBox*>(o)) {
         connect(cb, &QComboBox::currentIndexChanged, this, changed);
         connect(cb, &QComboBox::editTextChanged, this, changed);
-    } else if (auto* s = qobject_cast<QSpinBox*>(o)) connect(s, &QSpinBox::valueChanged, this, changed);
-    else if (auto* r = qobject_cast<RadioGroup*>(o)) connect(r, &RadioGroup::itemClicked, this, changed);
-    else if (auto* t = qobject_cast<QPlainTextEdit*>(o)) connect(t, &QPlainTextEdit::textChanged, this, changed);
-    else if (auto* col = qobject_cast<ColorBox*>(o)) connect(col, &ColorBox::colorChanged, this, changed);
+    } else if (auto* s = qobject_cast<QSpinBox*>(o))
+        connect(s, &QSpinBox::valueChanged, this, changed);
+    else if (auto* r = qobject_cast<RadioGroup*>(o))
+        connect(r, &RadioGroup::itemClicked, this, changed);
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(o))
+        connect(t, &QPlainTextEdit::textChanged, this, changed);
+    else if (auto* col = qobject_cast<ColorBox*>(o))
+        connect(col, &ColorBox::colorChanged, this, changed);
 }
 
 void SettingsPage::controlsChanged() {
@@ -447,8 +470,8 @@ LayoutSettings SettingsPage::collect() const {
     s.nesne_yonu = nesne_yonu->currentIndex();
     for (size_t i = 0; i < 4; ++i) {
         const DescriptionControls& c = tn[i];
-        s.tn[i] = {c.show->isChecked(), c.fontSize->value(), c.top->value(), c.left->value(), c.height->value(),
-                   c.width->value()};
+        s.tn[i] = {c.show->isChecked(), c.fontSize->value(), c.top->value(),
+                   c.left->value(),     c.height->value(),   c.width->value()};
     }
     s.tn3_uczl = tn3_uczl->isChecked();
     QString text = ek_metin->toPlainText();
@@ -539,7 +562,8 @@ void SettingsPage::setSettings(const LayoutSettings& s) {
 }
 
 void SettingsPage::refreshPictures() {
-    for (QLabel* l : {imgDikey, imgYatay, imgYukaridanAsagiya, imgSoldanSaga}) l->hide();
+    for (QLabel* l : {imgDikey, imgYatay, imgYukaridanAsagiya, imgSoldanSaga})
+        l->hide();
     (orientationx->itemIndex() == 1 ? imgYatay : imgDikey)->show();
     (rColumnTraversal->itemIndex() == 1 ? imgSoldanSaga : imgYukaridanAsagiya)->show();
 }

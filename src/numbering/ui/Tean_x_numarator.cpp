@@ -84,11 +84,14 @@ void Tean_x_numarator::formClose(int) {
         IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile))
             .writeValues(kSection, {{QStringLiteral("e1"), QString::number(e1->value())},
                                     {QStringLiteral("e2"), QString::number(e2->value())},
-                                    {QStringLiteral("chk1x"), chk1x->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}});
+                                    {QStringLiteral("chk1x"),
+                                     chk1x->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}});
     });
 }
 
-void Tean_x_numarator::Button1Click(const QDate& today) { e1->setValue(today.toString(QStringLiteral("ddMM")).toInt()); }
+void Tean_x_numarator::Button1Click(const QDate& today) {
+    e1->setValue(today.toString(QStringLiteral("ddMM")).toInt());
+}
 
 Numerators::Ean Tean_x_numarator::values() const {
     Numerators::Ean e;

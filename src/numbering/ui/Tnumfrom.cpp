@@ -11,7 +11,8 @@
 #include <limits>
 
 const QString Tnumfrom::kHelpText = QStringLiteral(
-    "Kullanımı:\r\n0000 formatının sonucu\r\n\r\n1 rakamını 0001\r\n10 rakamını 0010\r\n100 rakamını 0100\r\n1000 "
+    "Kullanımı:\r\n0000 formatının sonucu\r\n\r\n1 rakamını 0001\r\n10 rakamını 0010\r\n100 rakamını "
+    "0100\r\n1000 "
     "rakamını 1000\r\n\r\nolarak yansıtır.\r\n\r\n*** hane sayısı arttırımı için Sıfır sayısını arttırın");
 const QString Tnumfrom::kRangeWarning = QStringLiteral("\r\nBAŞLANGIÇ VE BİTİŞ NUMARALARI UYGUN DEĞİL.");
 
@@ -69,7 +70,9 @@ Tnumfrom::Tnumfrom(UiContext& ctx, QWidget* parent) : ModalForm(parent), m_ctx(c
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { m_ctx.messages.information(kHelpText); });
 }
 
-void Tnumfrom::formShow() { e1->setFocus(); }
+void Tnumfrom::formShow() {
+    e1->setFocus();
+}
 
 void Tnumfrom::done(int r) {
     if (r == QDialog::Accepted && !values().rangeValid()) {

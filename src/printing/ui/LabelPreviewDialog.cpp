@@ -84,10 +84,12 @@ LabelPreviewDialog::LabelPreviewDialog(const LabelRenderer& labels, ReportSetup&
     m_pageCount = new QLabel(QStringLiteral("/ %1").arg(labels.pageCount()), this);
     m_zoom = new QComboBox(this);
     m_zoom->setObjectName(QStringLiteral("cmbZoom"));
-    for (int z : {50, 75, 100, 150, 200, 300, 400}) m_zoom->addItem(QStringLiteral("%%1").arg(z), z / 100.0);
+    for (int z : {50, 75, 100, 150, 200, 300, 400})
+        m_zoom->addItem(QStringLiteral("%%1").arg(z), z / 100.0);
     m_zoom->addItem(QStringLiteral("Sayfa Genişliği"), -1.0);
     m_zoom->addItem(QStringLiteral("Tüm Sayfa"), -2.0);
-    auto* print = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Yazdır"), this);
+    auto* print =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Yazdır"), this);
     print->setObjectName(QStringLiteral("btnPrint"));
     auto* pdf = new QPushButton(QStringLiteral("PDF olarak kaydet"), this);
     pdf->setObjectName(QStringLiteral("btnPdf"));
@@ -95,7 +97,8 @@ LabelPreviewDialog::LabelPreviewDialog(const LabelRenderer& labels, ReportSetup&
     close->setObjectName(QStringLiteral("btnClose"));
 
     auto* bar = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{first, prev, m_page, m_pageCount, next, last, m_zoom, print, pdf})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{first, prev, m_page, m_pageCount, next, last, m_zoom, print, pdf})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(close);
@@ -114,14 +117,17 @@ LabelPreviewDialog::LabelPreviewDialog(const LabelRenderer& labels, ReportSetup&
     connect(next, &QToolButton::clicked, this, [this] { showPage(currentPage() + 1); });
     connect(last, &QToolButton::clicked, this, [this] { showPage(m_labels.pageCount() - 1); });
     connect(m_page, &QSpinBox::valueChanged, this, [this](int v) { showPage(v - 1); });
-    connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] { setZoom(m_zoom->currentData().toDouble()); });
+    connect(m_zoom, &QComboBox::currentIndexChanged, this,
+            [this] { setZoom(m_zoom->currentData().toDouble()); });
     connect(print, &QPushButton::clicked, this, &LabelPreviewDialog::printPages);
     connect(pdf, &QPushButton::clicked, this, &LabelPreviewDialog::savePdf);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     m_zoom->setCurrentIndex(2); // 100 %
 }
 
-int LabelPreviewDialog::currentPage() const { return m_view->page(); }
+int LabelPreviewDialog::currentPage() const {
+    return m_view->page();
+}
 
 void LabelPreviewDialog::showPage(int page) {
     page = std::clamp(page, 0, std::max(0, m_labels.pageCount() - 1));
@@ -129,7 +135,9 @@ void LabelPreviewDialog::showPage(int page) {
     if (m_page->value() != page + 1) m_page->setValue(page + 1);
 }
 
-double LabelPreviewDialog::zoom() const { return m_view->zoom(); }
+double LabelPreviewDialog::zoom() const {
+    return m_view->zoom();
+}
 
 void LabelPreviewDialog::setZoom(double zoom) {
     if (zoom < 0) {

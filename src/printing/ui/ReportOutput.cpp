@@ -15,8 +15,8 @@ void setUpPrinter(QPrinter& printer, const LabelRenderer& labels, const ReportSe
     printer.setFullPage(true);
     const QSizeF paper = labels.job().geometry.paper;
     if (paper.width() > 0 && paper.height() > 0)
-        printer.setPageSize(QPageSize(paper, QPageSize::Millimeter, labels.job().geometry.paperName,
-                                      QPageSize::FuzzyMatch));
+        printer.setPageSize(
+            QPageSize(paper, QPageSize::Millimeter, labels.job().geometry.paperName, QPageSize::FuzzyMatch));
     printer.setPageOrientation(QPageLayout::Portrait); // the size above is already turned
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
@@ -51,12 +51,17 @@ void ReportOutput::print(QWidget* parent, const LabelRenderer& labels, ReportSet
     printLabels(printer, labels);
 }
 
-void PdfOutput::preview(QWidget*, const LabelRenderer& labels, ReportSetup&) { writePdf(labels, m_path); }
-void PdfOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup&, bool) { writePdf(labels, m_path); }
+void PdfOutput::preview(QWidget*, const LabelRenderer& labels, ReportSetup&) {
+    writePdf(labels, m_path);
+}
+void PdfOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup&, bool) {
+    writePdf(labels, m_path);
+}
 
 void DirectPrinterOutput::preview(QWidget*, const LabelRenderer&, ReportSetup&) {
-    throw AppError(QStringLiteral("Önizleme için ekran gerekir: --pdf DOSYA ile PDF'e yazdırın ya da programı bitir "
-                                  "bayrağı olmadan çalıştırın."));
+    throw AppError(
+        QStringLiteral("Önizleme için ekran gerekir: --pdf DOSYA ile PDF'e yazdırın ya da programı bitir "
+                       "bayrağı olmadan çalıştırın."));
 }
 
 void DirectPrinterOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) {

@@ -61,9 +61,13 @@ void Tyazici_sec::fillPrinters(const QStringList& names, const QString& current)
     prnList->setCurrentIndex(at >= 0 ? at : 0);
 }
 
-QString Tyazici_sec::printerName() const { return prnList->currentText(); }
+QString Tyazici_sec::printerName() const {
+    return prnList->currentText();
+}
 
-int Tyazici_sec::copies() const { return yz_adet->value(); }
+int Tyazici_sec::copies() const {
+    return yz_adet->value();
+}
 
 void Tyazici_sec::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {

@@ -25,7 +25,8 @@ RecordGrid::RecordGrid(RecordTable& table, Messages& messages, QWidget* parent)
     pal.setColor(QPalette::AlternateBase, QColor(234, 231, 213));
     // Keep the selection visible when the grid loses the focus.
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
     setShowGrid(true);
 
@@ -126,7 +127,8 @@ void RecordGrid::keyPressEvent(QKeyEvent* e) {
     }
     // Down on the last row, or Insert, opens a new row (the editor's text is kept first).
     const bool onLastRow = currentIndex().row() == m_model->rowCount() - 1 || m_model->rowCount() == 0;
-    if ((e->key() == Qt::Key_Down && onLastRow && e->modifiers() == Qt::NoModifier) || e->key() == Qt::Key_Insert) {
+    if ((e->key() == Qt::Key_Down && onLastRow && e->modifiers() == Qt::NoModifier) ||
+        e->key() == Qt::Key_Insert) {
         if (editing) {
             if (QWidget* editor = QApplication::focusWidget(); editor && isAncestorOf(editor)) {
                 commitData(editor);
@@ -148,8 +150,10 @@ bool RecordGrid::viewportEvent(QEvent* e) {
         const QModelIndex idx = indexAt(he->pos());
         const QString text = idx.data().toString();
         const QRect cell = visualRect(idx).adjusted(3, 1, -3, -1);
-        const QRect need = fontMetrics().boundingRect(cell, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-        if (idx.isValid() && !text.isEmpty() && (need.width() > cell.width() || need.height() > cell.height()))
+        const QRect need =
+            fontMetrics().boundingRect(cell, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        if (idx.isValid() && !text.isEmpty() &&
+            (need.width() > cell.width() || need.height() > cell.height()))
             QToolTip::showText(he->globalPos(), text, viewport(), visualRect(idx));
         else
             QToolTip::hideText();

@@ -45,4 +45,6 @@ Tfind_rec::Tfind_rec(QWidget* parent) : ModalForm(parent) {
         connect(rb, &QRadioButton::clicked, ex, [this] { ex->setFocus(); });
 }
 
-bool Tfind_rec::searchByNumber() const { return rbNumara->isChecked(); }
+bool Tfind_rec::searchByNumber() const {
+    return rbNumara->isChecked();
+}

@@ -29,14 +29,18 @@ Tgrup_islemleri::Tgrup_islemleri(QWidget* parent) : ModalForm(parent) {
     connect(filex, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 
-void Tgrup_islemleri::setFolder(const QString& folder) { m_folder = folder; }
+void Tgrup_islemleri::setFolder(const QString& folder) {
+    m_folder = folder;
+}
 
 void Tgrup_islemleri::refresh() {
     filex->clear();
     filex->addItems(DataFolder::listDataFiles(m_folder));
 }
 
-int Tgrup_islemleri::fileCount() const { return filex->count(); }
+int Tgrup_islemleri::fileCount() const {
+    return filex->count();
+}
 
 QString Tgrup_islemleri::selectedName() const {
     const QListWidgetItem* item = filex->currentItem();
