@@ -1,4 +1,6 @@
 // The document module: number service requests and answers, records, navigation.
+#include "common/IniFile.h"
+#include "docmodule/ExVantoWebService.h"
 #include "docmodule/NumberService.h"
 #include "docmodule/ui/Tvanto_bar.h"
 #include "support/AppFixture.h"
@@ -158,6 +160,17 @@ private Q_SLOTS:
         QCOMPARE(app.output.runs.size(), 2);
         QVERIFY(app.output.runs.last().preview);
         QCOMPARE(app.output.runs.last().job.rows.front().NM, QStringLiteral("2"));
+    }
+
+    void documentServiceFromSettings() {
+        TempProgramFolder dir;
+        IniFile ini(dir.file("barkod_ayarlar.ini"));
+        QCOMPARE(ExVantoWebServiceClient::fromSettings(ini)->serviceNamespace(), QStringLiteral("http://tempuri.org/"));
+        ini.writeValues("belge_servisi", {{"adres", "http://belge-sunucu/ExVantoWebService.asmx"},
+                                          {"namespace", "http://vanto.example/"}});
+        const auto client = ExVantoWebServiceClient::fromSettings(ini);
+        QCOMPARE(client->endpoint(), QUrl("http://belge-sunucu/ExVantoWebService.asmx"));
+        QCOMPARE(client->serviceNamespace(), QStringLiteral("http://vanto.example/"));
     }
 
     void normalising() {

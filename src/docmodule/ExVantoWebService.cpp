@@ -1,6 +1,7 @@
 #include "docmodule/ExVantoWebService.h"
 
 #include "common/AppError.h"
+#include "common/IniFile.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -628,4 +629,11 @@ QStringList ExVantoWebServiceClient::generateBarcode(int p1, const QString& p2, 
                  {QStringLiteral("p2"), p2},
                  {QStringLiteral("p3"), QString::number(p3)}},
                 ExVantoSoapXml::parseArrayOfStringResponse);
+}
+
+std::unique_ptr<ExVantoWebServiceClient> ExVantoWebServiceClient::fromSettings(const IniFile& ini) {
+    const QString section = QString::fromLatin1(kSettingsSection);
+    return std::make_unique<ExVantoWebServiceClient>(
+        QUrl(ini.readString(section, QStringLiteral("adres"))),
+        ini.readString(section, QStringLiteral("namespace"), QString::fromLatin1(kDefaultNamespace)));
 }

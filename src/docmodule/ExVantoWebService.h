@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QtGlobal>
 #include <memory>
+
+class IniFile;
 #include <optional>
 #include <utility>
 
@@ -150,6 +152,11 @@ public:
         const QUrl& endpoint = QUrl(),
         const QString& serviceNamespace = QString::fromLatin1(kDefaultNamespace));
     ~ExVantoWebServiceClient() override;
+
+    // Endpoint and namespace from section "belge_servisi" of barkod_ayarlar.ini
+    // (keys "adres" and "namespace"; the namespace defaults as above).
+    static constexpr const char* kSettingsSection = "belge_servisi";
+    static std::unique_ptr<ExVantoWebServiceClient> fromSettings(const IniFile& ini);
 
     QUrl endpoint() const { return m_endpoint; }
     void setEndpoint(const QUrl& endpoint) { m_endpoint = endpoint; }
