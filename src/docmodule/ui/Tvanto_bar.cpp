@@ -84,6 +84,8 @@ Tvanto_bar::Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent)
     connect(RzBitBtn2, &QPushButton::clicked, this,
             [this] { runGuarded(m_ctx.messages, [this] { RzBitBtn2Click(); }); });
     // Preview or print the active record, as the main window's buttons do.
+    // Enter belongs to the search and scan boxes, not to a button of the window.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     connect(RzBitBtn7, &QPushButton::clicked, this,
             [this] { m_main.mKaytlarnizle1Click(PrintRun::ActivePreview); });
     connect(RzBitBtn8, &QPushButton::clicked, this,

@@ -149,6 +149,8 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     connect(Button2, &QPushButton::clicked, this, [this] { tickAll(true); });
     connect(Button3, &QPushButton::clicked, this, [this] { tickAll(false); });
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    // Enter belongs to the search and scan boxes, not to a button of the window.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     connect(first, &QAction::triggered, this, [this] { setFirstOfRange(); });
     connect(second, &QAction::triggered, this, guarded([this] { setSecondOfRange(); }));
 }
@@ -235,9 +237,13 @@ void Teta_sql1::Button1Click() {
     std::vector<StockRow>& rows = m_model->rows();
     showProgress(int(rows.size()));
     PriceLookup lookup(m_connection);
+    // A card listed once per barcode has one price: ask the server once.
+    QHash<QString, std::optional<double>> known;
     for (size_t i = 0; i < rows.size(); ++i) {
+        auto it = known.constFind(rows[i].STKKOD);
+        if (it == known.constEnd()) it = known.insert(rows[i].STKKOD, lookup.find(rows[i].STKKOD, type, number));
         // A card without that price keeps what an earlier fill gave it.
-        if (const auto amount = lookup.find(rows[i].STKKOD, type, number)) rows[i].FIYAT = *amount;
+        if (*it) rows[i].FIYAT = **it;
         if ((i & 63) == 0) {
             progress->setValue(int(i + 1));
             progress->repaint();

@@ -115,6 +115,8 @@ Teta_sql_cari_sec::Teta_sql_cari_sec(UiContext& ctx, Tbarform& main, ErpPassword
     layout->addWidget(Memo1);
     layout->addWidget(grid, 1);
 
+    // Enter belongs to the search and scan boxes, not to a button of the window.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     connect(Edit1, &QLineEdit::textChanged, m_filter, &AccountFilter::setSearch);
     connect(Button6, &QPushButton::clicked, this, &Teta_sql_cari_sec::plus);
     connect(Button1, &QPushButton::clicked, this, &Teta_sql_cari_sec::minus);
