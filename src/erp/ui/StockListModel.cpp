@@ -45,6 +45,7 @@ QVariant StockListModel::data(const QModelIndex& i, int role) const {
         if (role == Qt::CheckStateRole) return r.SECILDI ? Qt::Checked : Qt::Unchecked;
         return {};
     }
+    if (role == Qt::TextAlignmentRole && i.column() == FIYAT) return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     switch (i.column()) {
     case STKKOD:
@@ -54,7 +55,7 @@ QVariant StockListModel::data(const QModelIndex& i, int role) const {
     case STKBARKOD:
         return r.STKBARKOD;
     case FIYAT:
-        return role == Qt::EditRole ? QVariant(r.FIYAT) : QVariant(TextRules::shortestDecimal(r.FIYAT));
+        return role == Qt::EditRole ? QVariant(r.FIYAT) : QVariant(DescriptionTemplate::price(r.FIYAT));
     case BIRIMI:
         return r.BIRIMI;
     case BIRIMI2:

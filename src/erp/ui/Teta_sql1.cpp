@@ -78,7 +78,7 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().lineSpacing() + 6);
-    const int digit = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int digit = grid->fontMetrics().averageCharWidth();
     for (int c = 0; c < StockListModel::ColumnCount; ++c)
         grid->setColumnWidth(c, StockListModel::widthChars(c) * digit + 8);
     // One click on the tick column toggles it.
