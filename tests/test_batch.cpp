@@ -125,9 +125,9 @@ private Q_SLOTS:
         QTest::newRow("unknown mode ends at once")
             << QStringList{"7", "1"} << QByteArray("1\r\n") << 0 << QStringList{"old"} << "";
         QTest::newRow("preview needs a screen")
-            << QStringList{"1", "1"} << QByteArray("5\r\n6") << 2 << QStringList{"5", "6"} << "ekran";
+            << QStringList{"1", "1"} << QByteArray("5\r\n6") << 2 << QStringList{"old"} << "ekran";
         QTest::newRow("printer choice needs a screen")
-            << QStringList{"3", "1"} << QByteArray("5") << 2 << QStringList{"5"} << "ekran";
+            << QStringList{"3", "1"} << QByteArray("5") << 2 << QStringList{"old"} << "ekran";
         QTest::newRow("unknown printer") << QStringList{"2", "1", "--printer", "YokBoyleYazici"}
                                          << QByteArray("5") << 1 << QStringList{"5"} << "YokBoyleYazici";
         QTest::newRow("settings page")

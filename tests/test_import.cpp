@@ -63,6 +63,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(clipboard);
         w.show();
         QTest::keyClick(&w, Qt::Key_F7);
+        QTest::qWait(50); // the key's command runs once the press is delivered
         QCOMPARE(column(w.TTAB(), Field::NM), QStringList{"önceki"} + added);
         if (!added.isEmpty()) QCOMPARE(w.TTAB().currentRow(), 1);
         QVERIFY(app.messages.shown.isEmpty());

@@ -103,9 +103,12 @@ private Q_SLOTS:
         QVERIFY(!w.ETASQLCARdenVeriAl1->isVisible());
         w.show();
         QTest::keyClick(&w, Qt::Key_F3);
+        QTest::qWait(50);
         QVERIFY(app.modal.shownTitles.isEmpty());
-        QTest::keyClick(&w, Qt::Key_F5, Qt::ShiftModifier);
-        QCOMPARE(app.modal.shownTitles, QStringList{"ETA Websis Sipariş Cari Seçimi"});
+        // A key goes to the focused control once the window has settled.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F5,
+                        Qt::ShiftModifier);
+        QTRY_COMPARE(app.modal.shownTitles, QStringList{"ETA Websis Sipariş Cari Seçimi"});
     }
 
     void closingRemembersTheBarcodeType() {

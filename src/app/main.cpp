@@ -1,21 +1,47 @@
 #include "app/CommandLine.h"
-#include "app/ui/AppWindows.h"
 #include "app/ui/BatchRun.h"
-#include "common/ConsoleMessages.h"
+#include "app/ui/Program.h"
 #include "common/ProgramFolder.h"
-#include "common/ui/FileChooser.h"
-#include "common/ui/QtMessages.h"
-#include "printing/ui/ReportOutput.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QFont>
 #include <cstdio>
 
+namespace {
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+// While the platform is chosen, Qt's notes (a display it could not open, a
+// runtime folder) would reach a calling program's standard error; whether the
+// window can be shown is ours to say, in one clear line.
+void quietStart(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (type == QtFatalMsg) g_defaultHandler(type, context, msg);
+}
+
+// The calling program of an unattended run reads standard error: only our
+// one-line reasons go there.
+void onlyFatal(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    Program::preparePlatform();
+    g_defaultHandler = qInstallMessageHandler(quietStart);
+
+    QApplication app(argc, argv); // takes Qt's own options (-platform ...) off the command line
+    QApplication::setApplicationName(QStringLiteral("Velkora Basım"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    QApplication::setFont(font);
+    Program::loadTranslations(app);
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
     const CommandLine cl = CommandLine::parse(arguments);
+    const bool screen = Program::hasScreen();
+    qInstallMessageHandler(screen ? g_defaultHandler : onlyFatal);
     if (cl.help) {
         std::fputs(CommandLine::usage().toLocal8Bit().constData(), stdout);
         return 0;
@@ -24,44 +50,5 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", cl.error.toLocal8Bit().constData());
         return BatchRun::NeedsScreen;
     }
-    // A run that ends by itself shows no window and needs no display.
-    const bool headless = cl.hasArguments() && cl.end;
-    if (headless) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The calling program reads standard error: only our one-line reasons go there.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-            if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-        });
-    }
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velkora Basım"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velkora Basım"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(8);
-    QApplication::setFont(font);
-
-    QtMessages boxes;
-    ConsoleMessages console;
-    Messages& messages = headless ? static_cast<Messages&>(console) : boxes;
-    ModalRunner modal;
-    FileChooser files;
-    ReportOutput output;
-    UiContext ctx{messages, modal, files, output, ProgramFolder::path()};
-
-    AppWindows windows(ctx, arguments);
-    Tbarform& w = windows.barform();
-    if (headless) {
-        w.FormShow();
-        if (console.failed()) return BatchRun::Stopped; // the start-up could not open the data file
-        int status = BatchRun::run(w, ctx, cl, true);
-        if (status == BatchRun::Done && console.failed()) status = BatchRun::Stopped;
-        // The end flag ends the program here: the window's closing steps do not run.
-        w.TTAB().close();
-        return status;
-    }
-    boxes.setParent(&w);
-    w.show();
-    if (cl.hasArguments()) QTimer::singleShot(0, &w, [&] { BatchRun::run(w, ctx, cl, false); });
-    return QApplication::exec();
+    return Program::run(cl, screen, ProgramFolder::path());
 }

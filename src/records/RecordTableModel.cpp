@@ -82,18 +82,21 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
 
 bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
+    m_refused = false;
     const Field f = static_cast<Field>(index.column());
     const QString text = value.toString();
     const LabelRecord before = m_table.rowAt(index.row());
     if (before.display(f) == text) return false; // nothing typed: keeps an untouched new row untouched
     if (f == Field::ADET && !TextRules::trimControl(text).isEmpty() && !TextRules::parseDecimal(text)) {
+        m_refused = true;
         m_messages.error(QStringLiteral("'%1' geçerli bir sayı değil.").arg(text));
         return false;
     }
-    return runGuarded(m_messages, [&] {
+    m_refused = !runGuarded(m_messages, [&] {
         m_table.moveTo(index.row());
         m_table.setField(f, text);
     });
+    return !m_refused;
 }
 
 Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {

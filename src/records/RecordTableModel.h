@@ -24,10 +24,13 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // True when the last edit was refused (a quantity that is no number).
+    bool lastEditRefused() const { return m_refused; }
 
 private:
     RecordTable& m_table;
     Messages& m_messages;
     int m_markedRow = -1;
     int m_rows = 0;
+    bool m_refused = false;
 };

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTabWidget>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,7 +39,19 @@ bool BatchRun::isKnownMode(const QString& mode) {
     return modes.contains(mode);
 }
 
-int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headless) {
+QString BatchRun::screenNeeded(const CommandLine& cl, const QString& programDir) {
+    // Without Barkod.txt these modes do nothing, screen or not.
+    if (!QFileInfo::exists(programDir + QStringLiteral("Barkod.txt")) || !cl.pdf.isEmpty()) return {};
+    if (cl.mode == QLatin1String("1"))
+        return QStringLiteral("Önizleme için ekran gerekir: --pdf DOSYA verin ya da programı bir ekranda "
+                              "çalıştırın.");
+    if (cl.mode == QLatin1String("3") && cl.printer.isEmpty())
+        return QStringLiteral("Yazıcı seçimi için ekran gerekir: --printer YAZICI ya da --pdf DOSYA verin.");
+    return {};
+}
+
+int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool screen) {
+    const bool headless = !screen;
     if (!isKnownMode(cl.mode)) return Done;
     const QString dir = w.pbdzn;
     RecordTable& table = w.TTAB();
@@ -105,12 +118,6 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headl
 
     bool produced = false;
     if (cl.mode == "1") {
-        if (headless && cl.pdf.isEmpty()) {
-            ctx.messages.error(
-                QStringLiteral("Önizleme için ekran gerekir: --pdf DOSYA verin ya da programı bitir bayrağı "
-                               "olmadan çalıştırın."));
-            return NeedsScreen;
-        }
         produced = w.mKaytlarnizle1Click(PrintRun::AllPreview, output.get());
     } else if (cl.mode == "2") {
         produced = w.mKaytlarnizle1Click(PrintRun::AllPrint, output.get());
@@ -118,13 +125,15 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headl
         Tyazici_sec* choice = w.forms().yazici_sec;
         if (output) {
             produced = w.mKaytlarnizle1Click(PrintRun::AllPrint, output.get());
-        } else if (headless) {
-            ctx.messages.error(
-                QStringLiteral("Yazıcı seçimi için ekran gerekir: --printer YAZICI ya da --pdf DOSYA "
-                               "verin."));
-            return NeedsScreen;
         } else {
-            if (ctx.modal.run(*choice) != QDialog::Accepted) return Done;
+            if (ctx.modal.run(*choice) != QDialog::Accepted) {
+                // The user chose not to print; a calling program must not take that for printed.
+                if (cl.end) {
+                    std::fputs("Yazdırma iptal edildi: yazıcı seçimi kapatıldı.\n", stderr);
+                    return Stopped;
+                }
+                return Done;
+            }
             for (ReportSetup* r : {&w.rapor, &w.rapor2}) {
                 r->printerName = choice->printerName();
                 r->copies = choice->copies();

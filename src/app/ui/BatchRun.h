@@ -11,9 +11,12 @@ class BatchRun {
 public:
     enum Exit { Done = 0, Stopped = 1, NeedsScreen = 2, InputError = 3, Busy = 4 };
 
-    // Runs the mode. `headless`: no display, messages go to standard error.
-    // Returns the exit status for the calling program.
-    static int run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool headless);
+    // Runs the mode. Without a screen nothing is shown: output goes to the
+    // PDF file or a printer without dialog. Returns the exit status.
+    static int run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool screen);
+    // Why this run cannot be done without a screen; empty when it can. Asked
+    // before anything is loaded, so a refused run leaves the records alone.
+    static QString screenNeeded(const CommandLine& cl, const QString& programDir);
 
     static bool isKnownMode(const QString& mode);
 };

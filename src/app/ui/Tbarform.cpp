@@ -382,6 +382,11 @@ void Tbarform::FormShow() {
 }
 
 void Tbarform::closeEvent(QCloseEvent* e) {
+    // A quantity typed wrong keeps the window open with its editor, rather than losing the record.
+    if (!commitTyping()) {
+        e->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(e);
 }
@@ -475,6 +480,7 @@ void Tbarform::RzBitBtn18Click() {
 
 bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output) {
     bool produced = false;
+    if (!commitTyping()) return false;
     runGuarded(m_ctx.messages, [&] {
         const PrintRun::Context context{
             m_table, m_settings->settings(), typex->currentIndex(), pbdzn, m_ctx.messages, [this] {
@@ -505,6 +511,7 @@ bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output) {
 // --- numerators ------------------------------------------------------------
 
 void Tbarform::Numararet1Click() {
+    if (!commitTyping()) return;
     Tnumfrom* f = m_forms.numfrom;
     if (m_ctx.modal.run(*f) != QDialog::Accepted) return;
     const Numerators::Sequential values = f->values();
@@ -524,6 +531,7 @@ void Tbarform::Numararet1Click() {
 }
 
 void Tbarform::EAN8Numararet1Click() {
+    if (!commitTyping()) return;
     Tean_x_numarator* f = m_forms.ean_x_numarator;
     if (m_ctx.modal.run(*f) != QDialog::Accepted) return;
     const Numerators::Ean values = f->values();
@@ -547,11 +555,17 @@ void Tbarform::EAN8Numararet1Click() {
 // --- status bar -------------------------------------------------------------
 
 QString Tbarform::panelText(int panel) const {
-    return m_panels[panel]->text();
+    return m_panelTexts[panel];
 }
 
 void Tbarform::setPanel(int panel, const QString& text) {
-    m_panels[panel]->setText(text);
+    m_panelTexts[panel] = text;
+    QLabel* label = m_panels[panel];
+    // A long name is cut with "…" and shown whole when the mouse rests on it.
+    const int room = label->maximumWidth() - 2 * (label->frameWidth() + label->margin()) - 4;
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
 }
 
 void Tbarform::updateCountPanel() {
@@ -559,6 +573,8 @@ void Tbarform::updateCountPanel() {
 }
 
 void Tbarform::openDataFile(const QString& fileName) {
+    // An edit confirmed but not saved goes into the file it was made in.
+    if (m_table.isOpen()) m_table.checkBrowseMode();
     m_table.open(QDir(DATADIR).filePath(fileName));
     OPENFILEX = fileName;
     setPanel(0, QStringLiteral("Veri Dosyası : ") + OPENFILEX);
@@ -566,32 +582,41 @@ void Tbarform::openDataFile(const QString& fileName) {
 
 // --- record commands --------------------------------------------------------
 
+bool Tbarform::commitTyping() {
+    return !wwDBGrid1 || wwDBGrid1->commitEditor();
+}
+
 void Tbarform::afterRecordCommand() {
     wwDBGrid1->focusFirstColumn();
 }
 
 void Tbarform::YeniClick() {
+    if (!commitTyping()) return;
     m_table.append();
     afterRecordCommand();
 }
 
 void Tbarform::KaydetClick() {
+    if (!commitTyping()) return;
     m_table.edit();
     m_table.post();
     afterRecordCommand();
 }
 
 void Tbarform::IptalClick() {
+    wwDBGrid1->discardEditor();
     m_table.cancel();
     afterRecordCommand();
 }
 
 void Tbarform::IlkClick() {
+    if (!commitTyping()) return;
     m_table.first();
     afterRecordCommand();
 }
 
 void Tbarform::SonClick() {
+    if (!commitTyping()) return;
     m_table.last();
     afterRecordCommand();
 }
@@ -606,6 +631,7 @@ bool Tbarform::refuseUnpostedChanges() {
 }
 
 void Tbarform::Sil1Click() {
+    if (!commitTyping()) return;
     if (refuseUnpostedChanges() || m_table.recordCount() == 0) return;
     if (!m_ctx.messages.askYesNo(Messages::Kind::Confirmation,
                                  QStringLiteral("\r\nAktif satır silinecek.\r\n\r\nDevam edilsin mi?")))
@@ -615,6 +641,7 @@ void Tbarform::Sil1Click() {
 }
 
 void Tbarform::TumunuSil1Click() {
+    if (!commitTyping()) return;
     if (refuseUnpostedChanges() || m_table.recordCount() == 0) return;
     if (!m_ctx.messages.askYesNo(Messages::Kind::Confirmation,
                                  QStringLiteral("\r\nTüm satırlar silinecek.\r\n\r\nDevam edilsin mi?")))
@@ -624,6 +651,7 @@ void Tbarform::TumunuSil1Click() {
 }
 
 void Tbarform::KayitBulClick() {
+    if (!commitTyping()) return;
     wwDBGrid1->setFocus();
     Tfind_rec* f = m_forms.find_rec;
     if (m_ctx.modal.run(*f) != QDialog::Accepted) return;
@@ -634,6 +662,7 @@ void Tbarform::KayitBulClick() {
 // --- groups -----------------------------------------------------------------
 
 void Tbarform::YeniGrupClick() {
+    if (!commitTyping()) return;
     Tinput_form* f = m_forms.input_form;
     const QString info =
         QStringLiteral("Oluşturulacak grup adını giriniz. Grup adı 30 karakteri\rgeçmemelidir. Sadece "
@@ -677,6 +706,7 @@ bool Tbarform::chooseGroup(QString* name) {
 }
 
 void Tbarform::GrupAcClick() {
+    if (!commitTyping()) return;
     QString name;
     if (!chooseGroup(&name)) return;
     if (!QFileInfo::exists(QDir(DATADIR).filePath(name))) {
@@ -711,7 +741,7 @@ void Tbarform::GrupSilClick() {
 // --- windows and keys ---------------------------------------------------------
 
 void Tbarform::openModal(QDialog* dialog) {
-    if (dialog) m_ctx.modal.run(*dialog);
+    if (dialog && commitTyping()) m_ctx.modal.run(*dialog);
 }
 
 void Tbarform::handleKey(int key) {
@@ -739,11 +769,16 @@ void Tbarform::handleKeyUnguarded(int key) {
 
 bool Tbarform::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
-        // Once per key press: the copy that reaches the focused widget of this window.
+        // Once per key press: the copy that reaches the focused widget of this window. The
+        // command runs once the press is delivered: a window it opens would otherwise end
+        // with the press still travelling up to this window, which would run it again.
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this &&
-            (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w == this)))
-            handleKey(static_cast<QKeyEvent*>(event)->key());
+            (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w == this))) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_F3 || key == Qt::Key_F5 || key == Qt::Key_F7 || key == Qt::Key_F8)
+                QMetaObject::invokeMethod(this, [this, key] { handleKey(key); }, Qt::QueuedConnection);
+        }
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress && m_dragAreas.contains(watched)) {

@@ -113,6 +113,10 @@ public:
     ReportSetup rapor;  // sheet report
     ReportSetup rapor2; // barcode-printer report
 
+    // Every command that posts, moves or switches first keeps what the cell
+    // editor holds. False when the editor's text was refused.
+    bool commitTyping();
+
     // Switches the current data file; the file must be in the data folder.
     void openDataFile(const QString& fileName);
 
@@ -165,5 +169,6 @@ private:
     RecordGrid* wwDBGrid1 = nullptr;
     SettingsPage* m_settings = nullptr;
     QLabel* m_panels[3] = {};
+    QString m_panelTexts[3];
     QSet<QObject*> m_dragAreas;
 };

@@ -11,6 +11,7 @@
 // --- Excel -----------------------------------------------------------------------
 
 void ImportCommands::ExceldenVeriAl1Click() {
+    if (!m_w.commitTyping()) return;
     const QString path = m_ctx.files.openFile(
         &m_w, {QStringLiteral("dataIm"), QStringLiteral("Excel Sütun Formatı: Barkod No | Tanım 1 | Tanım 2"),
                m_w.pbdzn, QStringLiteral("Excel Dosyası (*.xls *.xlsx)"), QString()});

@@ -77,6 +77,7 @@ void ImportCommands::writeGeneral(const char* key, int value) {
 // --- text file -------------------------------------------------------------------
 
 void ImportCommands::extdenVeriAl1Click() {
+    if (!m_w.commitTyping()) return;
     const QString path =
         m_ctx.files.openFile(&m_w, {QStringLiteral("opDlg2"), QStringLiteral("Text'den Veri Al"), m_w.pbdzn,
                                     QStringLiteral("Text Dosyası (*.txt)"), QStringLiteral("txt")});
@@ -111,6 +112,7 @@ void ImportCommands::afterClipboardRead() {
 }
 
 void ImportCommands::BellektenVeriOku1Click() {
+    if (!m_w.commitTyping()) return;
     QString text;
     if (!pasteIntoBuffer(&text)) return;
     const std::optional<QString> number = ClipboardRead::asIs(text);
@@ -124,6 +126,7 @@ void ImportCommands::BellektenVeriOku1Click() {
 }
 
 void ImportCommands::BellektenVeriOku21Click() {
+    if (!m_w.commitTyping()) return;
     QString text;
     if (!pasteIntoBuffer(&text)) return;
     const auto parsed = ClipboardRead::parse(text, m_w.settingsPage()->settings().chkdno);

@@ -78,6 +78,25 @@ void RecordGrid::focusFirstColumn() {
     }
 }
 
+bool RecordGrid::commitEditor() {
+    if (state() != QAbstractItemView::EditingState) return true;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return true;
+    commitData(editor);
+    if (m_model->lastEditRefused()) {
+        editor->setFocus();
+        return false;
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void RecordGrid::discardEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void RecordGrid::scheduleSync() {
     if (m_syncScheduled) return;
     m_syncScheduled = true;
@@ -129,12 +148,7 @@ void RecordGrid::keyPressEvent(QKeyEvent* e) {
     const bool onLastRow = currentIndex().row() == m_model->rowCount() - 1 || m_model->rowCount() == 0;
     if ((e->key() == Qt::Key_Down && onLastRow && e->modifiers() == Qt::NoModifier) ||
         e->key() == Qt::Key_Insert) {
-        if (editing) {
-            if (QWidget* editor = QApplication::focusWidget(); editor && isAncestorOf(editor)) {
-                commitData(editor);
-                closeEditor(editor, QAbstractItemDelegate::NoHint);
-            }
-        }
+        if (editing && !commitEditor()) return;
         if (m_table.state() == RecordTable::State::Insert && !m_table.isModified()) return;
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
         runGuarded(m_messages, [&] { m_table.append(); });
@@ -154,7 +168,11 @@ bool RecordGrid::viewportEvent(QEvent* e) {
             fontMetrics().boundingRect(cell, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
         if (idx.isValid() && !text.isEmpty() &&
             (need.width() > cell.width() || need.height() > cell.height()))
-            QToolTip::showText(he->globalPos(), text, viewport(), visualRect(idx));
+            // Record text is shown as typed: markup in it is never rendered.
+            QToolTip::showText(he->globalPos(),
+                               QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+                                   QStringLiteral("</p>"),
+                               viewport(), visualRect(idx));
         else
             QToolTip::hideText();
         return true;

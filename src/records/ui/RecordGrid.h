@@ -23,6 +23,11 @@ public:
     bool cellSelection() const { return m_cellSelection; }
     // Focus the grid with the first column selected on the current record.
     void focusFirstColumn();
+    // Hands the text of the open cell editor to the record, as leaving the
+    // cell would. False when it was refused; the editor then stays open.
+    bool commitEditor();
+    // Closes the open cell editor without keeping its text.
+    void discardEditor();
 
 Q_SIGNALS:
     // Ctrl+Delete in the grid: the owner asks and deletes.
