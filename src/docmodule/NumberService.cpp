@@ -9,10 +9,17 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
-QString NumberService::get(const QString& count) const {
+void NumberService::cancel() {
+    m_cancelled = true;
+    if (m_reply) m_reply->abort();
+}
+
+std::optional<QString> NumberService::get(const QString& count) {
+    if (m_cancelled) return std::nullopt;
     auto fail = [this](const QString& reason) -> AppError {
         return AppError(QStringLiteral("Hata Oluştu : ") + m_address + QStringLiteral("\r\n") + reason);
     };
@@ -29,6 +36,8 @@ QString NumberService::get(const QString& count) const {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager.get(request);
     std::unique_ptr<QNetworkReply> owner(reply);
+    m_reply = reply;
+    const auto forget = qScopeGuard([this] { m_reply = nullptr; });
 
     QEventLoop loop;
     QTimer timer;
@@ -47,6 +56,7 @@ QString NumberService::get(const QString& count) const {
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(m_timeoutMs);
     if (!reply->isFinished()) loop.exec();
+    if (m_cancelled) return std::nullopt;
 
     if (timedOut)
         throw fail(

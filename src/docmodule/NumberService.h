@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+class QNetworkReply;
+
 // The number page of the document server: GET "<address>?@=<count>" answers
 // one number per line, as 8-bit Turkish text.
 class NumberService {
@@ -15,9 +17,14 @@ public:
     void setTimeout(int ms) { m_timeoutMs = ms; }
     const QString& address() const { return m_address; }
 
-    // The answer's body. Throws AppError with "Hata Oluştu : <address>\r\n<reason>"
-    // when the request fails, takes too long, or the answer is too large or no text.
-    QString get(const QString& count) const;
+    // The answer's body, or nothing when cancel() stopped the request. Throws
+    // AppError with "Hata Oluştu : <address>\r\n<reason>" when the request fails,
+    // takes too long, or the answer is too large or no text. Events are handled
+    // while it waits, so the caller keeps its window from starting another.
+    std::optional<QString> get(const QString& count);
+    // Stops the waiting get() (or the next one) from an event handled meanwhile.
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
 
     // Lines joined with CR LF, trimmed as a whole, split again: empty lines at
     // the ends go, empty lines between numbers stay.
@@ -30,4 +37,6 @@ public:
 private:
     QString m_address;
     int m_timeoutMs = kDefaultTimeoutMs;
+    bool m_cancelled = false;
+    QNetworkReply* m_reply = nullptr; // while get() waits
 };

@@ -259,6 +259,12 @@ void RecordTable::open(const QString& path) {
 
     // Everything checked: switch over.
     m_restructuring = true;
+    {
+        Stmt dv;
+        if (sqlite3_prepare_v2(store->db(), "PRAGMA data_version", -1, &dv.s, nullptr) == SQLITE_OK &&
+            sqlite3_step(dv.s) == SQLITE_ROW)
+            m_dataVersion = sqlite3_column_int64(dv.s, 0);
+    }
     Q_EMIT aboutToReset();
     m_store = std::move(store);
     m_path = path;
@@ -327,7 +333,74 @@ LabelRecord RecordTable::rowAt(int row) const {
 
 void RecordTable::loadCurrent() {
     m_buf = (m_cur >= 0 && m_cur < recordCount()) ? fetch(m_cur) : LabelRecord();
+    m_shown = m_buf;
     m_modified = false;
+}
+
+// --- other programs on the same file ---------------------------------------
+
+qint64 RecordTable::dataVersion() const {
+    Stmt st;
+    if (sqlite3_prepare_v2(m_store->db(), "PRAGMA data_version", -1, &st.s, nullptr) != SQLITE_OK) return 0;
+    return sqlite3_step(st.s) == SQLITE_ROW ? sqlite3_column_int64(st.s, 0) : 0;
+}
+
+bool RecordTable::changedOutside() const {
+    return m_store && dataVersion() != m_dataVersion;
+}
+
+bool RecordTable::reloadIfChangedOutside() {
+    if (!m_store || m_batchDepth > 0 || m_state != State::Browse || !changedOutside()) return false;
+    reloadRows();
+    return true;
+}
+
+void RecordTable::reloadRows() {
+    const QString action = QStringLiteral("Veri dosyası okunamadı");
+    m_dataVersion = dataVersion();
+    std::vector<qint64> rowids;
+    {
+        Stmt st;
+        m_store->prepare(st, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdent(m_store->table)),
+                         action);
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+            rowids.push_back(sqlite3_column_int64(st.s, 0));
+        if (rc != SQLITE_DONE) fail(m_store->db(), rc, m_path, action);
+    }
+    // The current record stays current where it still exists.
+    const qint64 currentId =
+        m_state == State::Browse && m_cur >= 0 && m_cur < recordCount() ? m_rowids.at(size_t(m_cur)) : -1;
+    m_restructuring = true;
+    Q_EMIT aboutToReset();
+    m_rowids = std::move(rowids);
+    m_store->cache.clear();
+    if (m_state == State::Browse) {
+        const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), currentId);
+        m_cur = it != m_rowids.end() && *it == currentId ? int(it - m_rowids.begin())
+                                                         : std::min(std::max(m_cur, 0), recordCount() - 1);
+        m_eof = m_bof = recordCount() == 0;
+        loadCurrent();
+    }
+    Q_EMIT resetDone();
+    m_restructuring = false;
+    Q_EMIT afterOpen();
+    if (!m_quiet) Q_EMIT currentChanged(m_cur);
+}
+
+bool RecordTable::storedRecordUnchanged() {
+    if (!changedOutside()) return true;
+    if (m_cur < 0 || m_cur >= recordCount()) return false;
+    Stmt st;
+    m_store->prepare(st,
+                     QStringLiteral("SELECT NM, TN, TN2, TN3, TN4, ADET, MENSEI FROM %1 WHERE rowid=?")
+                         .arg(quoteIdent(m_store->table)),
+                     QStringLiteral("Veri dosyası okunamadı"));
+    sqlite3_bind_int64(st.s, 1, m_rowids.at(size_t(m_cur)));
+    const int rc = sqlite3_step(st.s);
+    if (rc == SQLITE_DONE) return false;
+    if (rc != SQLITE_ROW) fail(m_store->db(), rc, m_path, QStringLiteral("Veri dosyası okunamadı"));
+    return readRecord(st.s, 0) == m_shown;
 }
 
 void RecordTable::setState(State s) {
@@ -414,9 +487,26 @@ void RecordTable::post() {
         const Field f = static_cast<Field>(i);
         if (f != Field::ADET) r.text(f) = Codepage::fitToField(r.text(f), fieldInfo(f).width);
     }
+    // An edit must not land on a record that another program has replaced or
+    // removed meanwhile (rowids are reused): it is kept as a new record instead.
+    const bool guarded = m_state == State::Edit && !m_store->inTransaction;
+    bool conflict = false;
     try {
+        if (guarded) {
+            m_store->exec("BEGIN IMMEDIATE", QStringLiteral("Kayıt yazılamadı"));
+            if (!storedRecordUnchanged()) {
+                m_store->exec("ROLLBACK", QStringLiteral("Kayıt yazılamadı"));
+                conflict = true;
+                reloadRows();
+                m_state = State::Insert;
+                m_cur = recordCount();
+            }
+        }
         storeRecord(r);
+        if (guarded && !conflict) m_store->exec("COMMIT", QStringLiteral("Kayıt yazılamadı"));
     } catch (...) {
+        if (guarded && !sqlite3_get_autocommit(m_store->db()))
+            sqlite3_exec(m_store->db(), "ROLLBACK", nullptr, nullptr, nullptr);
         resyncAfterFailure();
         throw;
     }
@@ -437,6 +527,7 @@ void RecordTable::post() {
     else
         m_store->cache.erase(id);
     m_buf = r;
+    m_shown = r;
     m_modified = false;
     m_state = State::Browse;
     m_eof = m_bof = false;
@@ -444,9 +535,21 @@ void RecordTable::post() {
         m_uncommitted.push_back(r);
         if (++m_store->sinceCommit >= kBatchSize) commitBatch();
     }
+    if (conflict) {
+        m_restructuring = true;
+        Q_EMIT aboutToReset();
+        Q_EMIT resetDone();
+        m_restructuring = false;
+    }
     if (!m_quiet) Q_EMIT rowChanged(m_cur);
     if (!m_quiet) Q_EMIT stateChanged();
     Q_EMIT afterPost();
+    if (conflict) {
+        if (!m_quiet) Q_EMIT currentChanged(m_cur);
+        throw AppError(QStringLiteral(
+            "\r\nDüzenlediğiniz kayıt bu arada başka bir program tarafından değiştirildi ya da silindi; "
+            "onun üzerine yazılmadı.\r\n\r\nDeğişikliğiniz dosyanın sonuna yeni bir kayıt olarak eklendi."));
+    }
 }
 
 void RecordTable::cancel() {
@@ -490,13 +593,27 @@ void RecordTable::remove() {
     }
     if (m_state == State::Edit) cancel();
     if (m_cur < 0 || recordCount() == 0) return;
+    // Only the record shown goes, never one another program put in its place.
+    const bool guarded = !m_store->inTransaction;
+    if (guarded) m_store->exec("BEGIN IMMEDIATE", QStringLiteral("Kayıt silinemedi"));
+    if (!storedRecordUnchanged()) {
+        if (guarded) sqlite3_exec(m_store->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        reloadRows();
+        throw AppError(QStringLiteral("\r\nSilinecek kayıt bu arada başka bir program tarafından değiştirildi "
+                                      "ya da silindi; hiçbir kayıt silinmedi.\r\n\r\nListe yenilendi."));
+    }
     const qint64 id = m_rowids.at(size_t(m_cur));
     sqlite3_stmt* s = m_store->remove.s;
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, id);
-    const int rc = sqlite3_step(s);
+    int rc = sqlite3_step(s);
     sqlite3_reset(s);
-    if (rc != SQLITE_DONE) fail(m_store->db(), rc, m_path, QStringLiteral("Kayıt silinemedi"));
+    if (rc == SQLITE_DONE && guarded) rc = sqlite3_exec(m_store->db(), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+        if (guarded && !sqlite3_get_autocommit(m_store->db()))
+            sqlite3_exec(m_store->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        fail(m_store->db(), rc, m_path, QStringLiteral("Kayıt silinemedi"));
+    }
     const int row = m_cur;
     m_restructuring = true;
     if (!m_quiet) Q_EMIT rowsAboutToBeRemoved(row, row);

@@ -72,6 +72,14 @@ public:
     // First row whose field begins with `prefix`, ignoring case; -1 if none.
     int findFirst(Field f, const QString& prefix);
 
+    // Another program (a batch run) may write the same file. True when it
+    // committed something since this table last looked.
+    bool changedOutside() const;
+    // Reads the record list again after such a change, keeping the current
+    // record where it still exists. Does nothing while a record is being
+    // edited or a batch runs; returns true when it reloaded.
+    bool reloadIfChangedOutside();
+
     // True while rows are being added, removed or reloaded: views must not
     // move the current record then.
     bool isRestructuring() const { return m_restructuring; }
@@ -120,11 +128,18 @@ private:
     void commitBatch();
     void resyncAfterFailure();
     LabelRecord fetch(int row) const;
+    qint64 dataVersion() const;
+    void reloadRows();
+    // Before an update or delete: false when the stored record is no longer
+    // the one this table showed (another program replaced or removed it).
+    bool storedRecordUnchanged();
 
     std::unique_ptr<Store> m_store;
     QString m_path;
     std::vector<qint64> m_rowids;
     LabelRecord m_buf;
+    LabelRecord m_shown; // the current record as read from the file, before any edit
+    qint64 m_dataVersion = 0;
     State m_state = State::Inactive;
     bool m_modified = false;
     int m_cur = -1;

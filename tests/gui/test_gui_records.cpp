@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -69,6 +70,21 @@ ModalAnswers::Answer typeAndOk(const QString& text) {
         QTest::keyClicks(edit, text);
         buttonIn(m, QStringLiteral("Tamam"))->click();
     };
+}
+
+// Another program's batch run on the same program folder: Barkod.txt loaded
+// and printed to a PDF file, as an ERP would start it.
+int runBatch(const TempProgramFolder& dir, const QByteArray& barkodTxt) {
+    writeFile(dir.file("Barkod.txt"), barkodTxt);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELKORA_PROGRAM_DIR", dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + "/velkora", {"2", "1", "--pdf", dir.file("out.pdf")});
+    // The window's event loop keeps running while the other program works.
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000)) return -1;
+    return p.exitCode();
 }
 
 } // namespace
@@ -216,7 +232,7 @@ private Q_SLOTS:
     void previewOpensAndCloses() {
         GuiApp app;
         writeFile(app.dir.file("rapx.rtm"), "x");
-        seed(app.dir, "Default.db", {{"8690001"}});
+        seed(app.dir, "Default.db", {{"8690001", "", "", "", "", "1"}});
         Tbarform& w = app.start();
         QString title;
         app.then([&](QWidget* m) {
@@ -234,25 +250,28 @@ private Q_SLOTS:
     // One key press opens one window (and reads the clipboard once).
     void functionKeyOpensOneWindow_data() {
         QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("records");
-        QTest::newRow("F3") << int(Qt::Key_F3) << "ETA SQL CARİ SEÇ" << 0;
-        QTest::newRow("F5") << int(Qt::Key_F5) << "ETA Websis Sipariş Cari Seçimi" << 0;
-        QTest::newRow("F7") << int(Qt::Key_F7) << "Baskı Önizleme" << 1;
-        QTest::newRow("F8") << int(Qt::Key_F8) << "Baskı Önizleme" << 1;
+        QTest::newRow("F3") << int(Qt::Key_F3) << "" << "ETA SQL CARİ SEÇ" << 0;
+        QTest::newRow("F5") << int(Qt::Key_F5) << "" << "ETA Websis Sipariş Cari Seçimi" << 0;
+        QTest::newRow("F7") << int(Qt::Key_F7) << "869000000000001" << "Baskı Önizleme" << 1;
+        QTest::newRow("F8") << int(Qt::Key_F8) << "Ürün: Çay\r\nBarkod: 8690001" << "Baskı Önizleme" << 1;
     }
     void functionKeyOpensOneWindow() {
         QFETCH(int, key);
+        QFETCH(QString, clipboard);
         QFETCH(QString, window);
         QFETCH(int, records);
         GuiApp app("[genel]\r\nwebyazdir=2\r\n");
         writeFile(app.dir.file("rapx.rtm"), "x");
         Tbarform& w = app.start();
-        QGuiApplication::clipboard()->setText(QStringLiteral("8690001"));
+        QGuiApplication::clipboard()->setText(clipboard);
         click(w.grid()->viewport());
         gui::key(key);
         QTest::qWait(400);
         QCOMPARE(app.answers->seen.count(window), 1);
+        qDebug() << app.answers->seen;
         QCOMPARE(w.TTAB().recordCount(), records);
     }
 
@@ -278,6 +297,47 @@ private Q_SLOTS:
             shown.setHtml(tip->text());
         QCOMPARE(shown.toPlainText().simplified(), text.simplified());
         QToolTip::hideText();
+    }
+
+    // A batch run of another program replaces the records while the window is
+    // open: the grid follows, and an edit begun before never lands on a record
+    // the other program wrote; it is kept as a new record.
+    void batchRunWhileTheWindowIsOpen() {
+        GuiApp app;
+        writeFile(app.dir.file("rapx.rtm"), "x");
+        seed(app.dir, "Default.db", {{"1"}, {"2"}});
+        Tbarform& w = app.start();
+        QCOMPARE(runBatch(app.dir, "a\r\nb\r\nc\r\n"), 0);
+        QTRY_COMPARE(w.grid()->model()->rowCount(), 3);
+        QCOMPARE(w.grid()->model()->index(0, 0).data().toString(), QStringLiteral("a"));
+        QCOMPARE(w.panelText(2), QStringLiteral("Kayıt Sayısı : 3"));
+
+        // An edit confirmed with Enter, not yet saved, when the next batch comes.
+        clickCell(w.grid(), 0, 1);
+        type(QStringLiteral("elma"));
+        key(Qt::Key_Return);
+        QCOMPARE(runBatch(app.dir, "x\r\ny\r\nz\r\n"), 0);
+        app.then([](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            QVERIFY(box && box->text().contains("başka bir program"));
+            box->accept();
+        });
+        click(button(w, "btnKaydet"));
+        QVERIFY(app.waitAnswered());
+        QCOMPARE(stored(app.dir, "Default.db", Field::NM), (QStringList{"x", "y", "z", "a"}));
+        QCOMPARE(stored(app.dir, "Default.db", Field::TN), (QStringList{"", "", "", "elma"}));
+        QCOMPARE(w.grid()->model()->rowCount(), 4);
+        QCOMPARE(app.answers->unexpected, QStringList());
+
+        // Deleting what the window shows, after a batch replaced it, deletes nothing.
+        clickCell(w.grid(), 0, 0);
+        key(Qt::Key_Escape);
+        QCOMPARE(runBatch(app.dir, "p\r\n"), 0);
+        app.thenBox("\r\nAktif satır silinecek.\r\n\r\nDevam edilsin mi?", "Evet");
+        app.then([](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
+        chooseFromMenu(button(w, "btnSil"), w.ppSil->actions().at(0));
+        QVERIFY(app.waitAnswered());
+        QCOMPARE(stored(app.dir, "Default.db", Field::NM), QStringList{"p"});
     }
 
     // The file name in status panel 0 is cut with "…" when long, and shown whole as a tooltip.

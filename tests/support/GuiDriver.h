@@ -26,8 +26,9 @@
 #include <memory>
 
 // Answers modal windows as they open. Each answer is taken by the next modal
-// window that comes up; a modal window nobody expected is noted and closed,
-// so a test fails instead of hanging.
+// window that comes up, and a window that becomes the top one again when a
+// window above it closes counts as coming up again; a modal window nobody
+// expected is noted and closed, so a test fails instead of hanging.
 class ModalAnswers : public QObject {
 public:
     using Answer = std::function<void(QWidget*)>;
@@ -62,7 +63,12 @@ private:
         }
         Answer a = std::move(m_answers.front());
         m_answers.pop_front();
-        a(m);
+        // From the event loop, not from this timer: an answer that opens another
+        // modal window waits in it while this timer goes on answering.
+        QPointer<QWidget> target(m);
+        QTimer::singleShot(0, this, [a = std::move(a), target] {
+            if (target) a(target);
+        });
     }
 
     QTimer m_timer;
@@ -77,15 +83,28 @@ inline void settle(int ms = 20) {
     QTest::qWait(ms);
 }
 
+// A click on a window that is not the active one makes it active first, as
+// the window system does (the offscreen platform leaves no window active
+// after a modal one closes).
+inline void activate(QWidget* window) {
+    if (window->isActiveWindow()) return;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QTest::qWaitFor([window] { return window->isActiveWindow(); }, 1000);
+}
+
 inline void click(QWidget* w, QPoint at = {}) {
     QVERIFY2(w, "no widget to click");
+    activate(w->window());
     if (at.isNull()) at = w->rect().center();
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
     settle();
 }
 
 inline void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    // Where a key goes: the focused control, else the window on top.
     QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeModalWidget();
     if (!target) target = QApplication::activeWindow();
     QVERIFY2(target, "no widget has the focus");
     QTest::keyClick(target, Qt::Key(k), mods);

@@ -5,12 +5,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // A small HTTP/1.1 server on 127.0.0.1 for the client tests: answers every
 // GET with what `respond` says, records the request targets.
 class HttpStub : public QObject {
 public:
-    enum class Mode { Answer, Close, Silent };
+    // Hold: the request waits for release(), as on a slow server.
+    enum class Mode { Answer, Close, Silent, Hold };
     struct Reply {
         Mode mode = Mode::Answer;
         int status = 200;
@@ -31,6 +34,13 @@ public:
     QString address(const QString& path = QStringLiteral("/vanto")) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
+    int held() const { return int(m_held.size()); }
+    // Answers the held requests whose client still listens.
+    void release() {
+        for (const auto& [s, r] : m_held)
+            if (s->state() == QAbstractSocket::ConnectedState) send(s, r);
+        m_held.clear();
+    }
 
 private:
     void serve(QTcpSocket* s) {
@@ -45,6 +55,13 @@ private:
             return;
         }
         if (r.mode == Mode::Silent) return;
+        if (r.mode == Mode::Hold) {
+            m_held.push_back({s, Reply{Mode::Answer, r.status, r.body}});
+            return;
+        }
+        send(s, r);
+    }
+    void send(QTcpSocket* s, const Reply& r) {
         QByteArray out =
             "HTTP/1.1 " + QByteArray::number(r.status) +
             (r.status == 200 ? " OK" : " Internal Server Error") +
@@ -56,4 +73,5 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffer;
+    std::vector<std::pair<QTcpSocket*, Reply>> m_held;
 };

@@ -47,6 +47,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -142,6 +143,16 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
     connect(&m_table, &RecordTable::afterOpen, this, &Tbarform::updateCountPanel);
     connect(&m_table, &RecordTable::afterPost, this, &Tbarform::updateCountPanel);
     connect(&m_table, &RecordTable::afterDelete, this, &Tbarform::updateCountPanel);
+
+    // A batch run started by another program may rewrite the data file while the
+    // window is open: the grid follows it whenever no record is being edited.
+    auto* watch = new QTimer(this);
+    watch->setInterval(1000);
+    connect(watch, &QTimer::timeout, this, [this] {
+        if (m_table.isOpen() && !m_table.isRestructuring())
+            runGuarded(m_ctx.messages, [this] { m_table.reloadIfChangedOutside(); });
+    });
+    watch->start();
 
     // Key preview: F3, F5, F7, F8 are seen before the focused control.
     qApp->installEventFilter(this);

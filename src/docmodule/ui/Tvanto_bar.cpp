@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,7 +86,8 @@ Tvanto_bar::Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent)
             [this] { runGuarded(m_ctx.messages, [this] { RzBitBtn2Click(); }); });
     // Preview or print the active record, as the main window's buttons do.
     // Enter belongs to the search and scan boxes, not to a button of the window.
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     connect(RzBitBtn7, &QPushButton::clicked, this,
             [this] { m_main.mKaytlarnizle1Click(PrintRun::ActivePreview); });
     connect(RzBitBtn8, &QPushButton::clicked, this,
@@ -95,6 +97,26 @@ Tvanto_bar::Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent)
 void Tvanto_bar::formShow() {
     // The address comes from "genel"/_httpx, read at start by the main window.
     if (web_pg.isEmpty()) web_pg = m_main._httpx;
+    lblDurum->clear();
+}
+
+void Tvanto_bar::formClose(int) {
+    // Nothing may be appended once the window is gone.
+    cancelRequest();
+}
+
+void Tvanto_bar::keyPressEvent(QKeyEvent* e) {
+    // Escape while a request waits stops the wait, not the window.
+    if (m_pending && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        cancelRequest();
+        e->accept();
+        return;
+    }
+    ModalForm::keyPressEvent(e);
+}
+
+void Tvanto_bar::cancelRequest() {
+    if (m_pending) m_pending->cancel();
 }
 
 void Tvanto_bar::plain(const QString& text) {
@@ -105,19 +127,34 @@ void Tvanto_bar::plain(const QString& text) {
 std::optional<QString> Tvanto_bar::request(const QString& count) {
     NumberService service(web_pg);
     service.setTimeout(timeoutMs);
-    lblDurum->setText(QStringLiteral("Numara sunucusunun cevabı bekleniyor..."));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto done = qScopeGuard([this] {
-        QApplication::restoreOverrideCursor();
-        lblDurum->clear();
-    });
-    QApplication::processEvents();
-    try {
-        return service.get(count);
-    } catch (const AppError& e) {
-        plain(e.message());
-        return std::nullopt;
+    std::optional<QString> body;
+    QString failure;
+    {
+        // The wait handles events: only Escape and the close box stay live, so
+        // no second request starts and nothing else touches the records meanwhile.
+        const QList<QWidget*> controls{CheckBox1, RzBitBtn1, RzBitBtn2, RzBitBtn7, RzBitBtn8,
+                                       RzBitBtn6, RzBitBtn5, RzBitBtn4, RzBitBtn3};
+        for (QWidget* c : controls)
+            c->setEnabled(false);
+        m_pending = &service;
+        lblDurum->setText(QStringLiteral("Numara sunucusunun cevabı bekleniyor... (Esc: vazgeç)"));
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        const auto done = qScopeGuard([&] {
+            QApplication::restoreOverrideCursor();
+            m_pending = nullptr;
+            for (QWidget* c : controls)
+                c->setEnabled(true);
+            lblDurum->setText(service.cancelled() ? QStringLiteral("Numara isteği iptal edildi.")
+                                                  : QString());
+        });
+        try {
+            body = service.get(count);
+        } catch (const AppError& e) {
+            failure = e.message();
+        }
     }
+    if (!failure.isEmpty()) plain(failure);
+    return body;
 }
 
 void Tvanto_bar::RzBitBtn1Click() {

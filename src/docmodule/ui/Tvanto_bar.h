@@ -8,6 +8,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class NumberService;
 class Tbarform;
 
 // "VANTO Barkod Basım Modülü": document barcode numbers from the number page
@@ -18,6 +19,7 @@ public:
     Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent = nullptr);
 
     void formShow() override;
+    void formClose(int result) override;
     void RzBitBtn1Click();   // one number
     void RzBitBtn2Click();   // a series
     void navigate(int move); // 0 first, 1 previous, 2 next, 3 last
@@ -35,11 +37,17 @@ public:
     QPushButton *RzBitBtn6, *RzBitBtn5, *RzBitBtn4, *RzBitBtn3;
     QLabel* lblDurum; // shows that a request is waiting
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
-    // The answer, or nothing after the failure was shown.
+    // The answer, or nothing after the failure was shown or the request was
+    // cancelled. The window's controls are off while it waits.
     std::optional<QString> request(const QString& count);
+    void cancelRequest();
     void plain(const QString& text);
 
     UiContext& m_ctx;
     Tbarform& m_main;
+    NumberService* m_pending = nullptr; // the request being waited for
 };

@@ -3,6 +3,7 @@
 #include "LabelPreviewDialog.h"
 #include "common/AppError.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -35,9 +36,21 @@ void printLabels(QPrinter& printer, const LabelRenderer& labels) {
     if (!p.end()) throw AppError(QStringLiteral("\r\nYazıcıya gönderilemedi: %1").arg(printer.printerName()));
 }
 
+namespace {
+// A dialog opened while a modal window is up belongs over that window: there
+// it stacks on top and takes the input.
+QWidget* dialogParent(QWidget* parent) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : parent;
+}
+} // namespace
+
 void ReportOutput::preview(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup) {
-    LabelPreviewDialog dialog(labels, setup, parent);
-    dialog.showMaximized();
+    LabelPreviewDialog dialog(labels, setup, dialogParent(parent));
+    // Maximised by its state, not by showing it: exec() makes a dialog modal
+    // only as it shows it, and a dialog shown before gets no input while
+    // another modal window is open.
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
 }
 
@@ -45,7 +58,7 @@ void ReportOutput::print(QWidget* parent, const LabelRenderer& labels, ReportSet
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, labels, setup);
     if (askUser) {
-        QPrintDialog dialog(&printer, parent);
+        QPrintDialog dialog(&printer, dialogParent(parent));
         if (dialog.exec() != QDialog::Accepted) return;
     }
     printLabels(printer, labels);
