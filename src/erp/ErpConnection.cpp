@@ -49,6 +49,11 @@ bool ErpConnection::isOpen() const {
 }
 
 QSqlQuery ErpConnection::query() const {
+    // Without a connection the client's own error would be empty.
+    if (!isOpen())
+        throw AppError(QStringLiteral(
+            "\r\nSQL Server bağlantısı yok: pencere açılırken SQL Server'a bağlanılamadı.\r\n\r\n"
+            "SQL Server bağlantı ayarlarını ve şifreyi denetleyip pencereyi kapatıp yeniden açınız."));
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     // Server cursors would cost one round trip per row.
     q.setForwardOnly(true);

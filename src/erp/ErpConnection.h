@@ -22,7 +22,8 @@ public:
     void close();
     bool isOpen() const;
 
-    // A forward-only query on this connection.
+    // A forward-only query on this connection. Throws AppError when it is not
+    // open (the window's connect failed).
     QSqlQuery query() const;
     // Runs a prepared or plain query; throws AppError with the client's message.
     static void exec(QSqlQuery& q, const QString& what);

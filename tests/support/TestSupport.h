@@ -104,8 +104,9 @@ public:
     void preview(QWidget*, const LabelRenderer& labels, ReportSetup& setup) override {
         record(true, labels, setup);
     }
-    void print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) override {
+    bool print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) override {
         record(false, labels, setup);
+        return true;
     }
     QList<Run> runs;
     std::function<void(const LabelRenderer&)> inspect;

@@ -117,14 +117,15 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool scree
         output = std::make_unique<DirectPrinterOutput>(cl.printer);
 
     bool produced = false;
+    bool cancelled = false;
     if (cl.mode == "1") {
         produced = w.mKaytlarnizle1Click(PrintRun::AllPreview, output.get());
     } else if (cl.mode == "2") {
-        produced = w.mKaytlarnizle1Click(PrintRun::AllPrint, output.get());
+        produced = w.mKaytlarnizle1Click(PrintRun::AllPrint, output.get(), &cancelled);
     } else { // "3": printer and copies first
         Tyazici_sec* choice = w.forms().yazici_sec;
         if (output) {
-            produced = w.mKaytlarnizle1Click(PrintRun::AllPrint, output.get());
+            produced = w.mKaytlarnizle1Click(PrintRun::AllPrint, output.get(), &cancelled);
         } else {
             if (ctx.modal.run(*choice) != QDialog::Accepted) {
                 // The user chose not to print; a calling program must not take that for printed.
@@ -138,11 +139,20 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool scree
                 r->printerName = choice->printerName();
                 r->copies = choice->copies();
             }
-            produced = w.mKaytlarnizle1Click(PrintRun::AllPrint);
+            produced = w.mKaytlarnizle1Click(PrintRun::AllPrint, nullptr, &cancelled);
             for (ReportSetup* r : {&w.rapor, &w.rapor2})
                 r->copies = 1;
         }
     }
-    Q_UNUSED(produced);
+    // Nothing printed (an empty Barkod.txt, a cancelled print dialog): a calling
+    // program must not take the run for done. A check that stopped the run has
+    // already said why.
+    if (!produced) {
+        if (cl.end && (cancelled || table.recordCount() == 0))
+            std::fputs(cancelled ? "Yazdırma iptal edildi: yazdırma penceresi kapatıldı.\n"
+                                 : "Yazdırılacak etiket yok: Barkod.txt boş.\n",
+                       stderr);
+        return Stopped;
+    }
     return Done;
 }

@@ -489,7 +489,7 @@ void Tbarform::RzBitBtn18Click() {
 
 // --- printing ---------------------------------------------------------------
 
-bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output) {
+bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output, bool* cancelled) {
     bool produced = false;
     if (!commitTyping()) return false;
     runGuarded(m_ctx.messages, [&] {
@@ -504,11 +504,13 @@ bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output) {
         const LabelRenderer labels(std::move(*job));
         ReportSetup& setup = sheet ? rapor : rapor2;
         ReportOutput& out = output ? *output : m_ctx.output;
-        if (PrintRun::toScreen(tag))
+        if (PrintRun::toScreen(tag)) {
             out.preview(this, labels, setup);
-        else
-            out.print(this, labels, setup);
-        produced = true;
+            produced = true;
+        } else {
+            produced = out.print(this, labels, setup);
+            if (cancelled) *cancelled = !produced;
+        }
         m_table.first();
         if (!failures.isEmpty())
             m_ctx.messages.warning(

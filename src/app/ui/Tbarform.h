@@ -108,8 +108,9 @@ public:
 
     // The print run of the six print buttons (their tag is the mode). Output
     // goes to `output` when given (a PDF, a printer without dialog), else to
-    // the preview or the print dialog. True when labels were produced.
-    bool mKaytlarnizle1Click(int tag, class ReportOutput* output = nullptr);
+    // the preview or the print dialog. True when labels were produced (false
+    // also when the user cancelled the print dialog).
+    bool mKaytlarnizle1Click(int tag, class ReportOutput* output = nullptr, bool* cancelled = nullptr);
     ReportSetup rapor;  // sheet report
     ReportSetup rapor2; // barcode-printer report
 

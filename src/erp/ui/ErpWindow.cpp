@@ -22,23 +22,34 @@ void ErpWindow::connectErp() {
         throw AppError(
             QStringLiteral("\r\nSQL Server bağlantı ayarları yapılmamış.\r\n\r\nAyarlar sayfasındaki \"SQL "
                            "Bağlantı Ayarları\" ile sunucuyu, veri tabanını ve kullanıcıyı giriniz."));
-    m_connection.open(settings, erpPassword(m_ctx, m_passwords, settings, this));
+    const ErpPassword password = erpPassword(m_ctx, m_passwords, settings, this);
+    m_connection.open(settings, password.text);
+    // A typed password is kept only once it has logged in: a mistyped one
+    // would otherwise fail every connect of this run without asking again.
+    if (password.typed) m_passwords.keepForSession(settings.credentialKey(), password.text);
 }
 
 void ErpWindow::formClose(int) {
     m_connection.close();
 }
 
-QString erpPassword(UiContext& ctx, ErpPasswords& passwords, const ErpSettings& settings, QWidget* parent) {
-    if (const auto stored = passwords.find(settings.credentialKey())) return *stored;
-    if (!settings.legacyPass.isEmpty()) return settings.legacyPass;
+ErpPassword erpPassword(UiContext& ctx, ErpPasswords& passwords, const ErpSettings& settings,
+                        QWidget* parent) {
+    if (const auto stored = passwords.find(settings.credentialKey())) return {*stored, false};
+    if (!settings.legacyPass.isEmpty()) return {settings.legacyPass, false};
     QInputDialog ask(parent);
     ask.setWindowTitle(QStringLiteral("SQL Server Şifresi"));
     ask.setLabelText(QStringLiteral("%1 kullanıcısının SQL Server şifresi:").arg(settings.usr));
     ask.setTextEchoMode(QLineEdit::Password);
+    // Qt's own texts follow the loaded translation; these are the program's.
+    ask.setOkButtonText(QStringLiteral("Tamam"));
+    ask.setCancelButtonText(QStringLiteral("İptal"));
+    // Room for the whole title beside the title bar's icon and its buttons.
+    constexpr int kTitleBarRoom = 200;
+    const QSize hint = ask.sizeHint();
+    ask.resize(qMax(hint.width(), ask.fontMetrics().horizontalAdvance(ask.windowTitle()) + kTitleBarRoom),
+               hint.height());
     if (ctx.modal.run(ask) != QDialog::Accepted)
         throw AppError(QStringLiteral("\r\nSQL Server şifresi girilmedi; bağlantı kurulmadı."));
-    // Kept for this run only: the credential store could not give it.
-    passwords.keepForSession(settings.credentialKey(), ask.textValue());
-    return ask.textValue();
+    return {ask.textValue(), true};
 }

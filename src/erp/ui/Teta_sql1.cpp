@@ -18,17 +18,48 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 const QString kSection = QStringLiteral("eta_sql");
-}
+
+// The tick column toggles once per click, on the box or anywhere else in the
+// cell, and on Space. Only this delegate toggles: a click handler of the grid
+// beside it would undo the box's own toggle.
+class TickDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return false; // the grid makes the row current; the release toggles
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseButtonRelease: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() != Qt::LeftButton || !option.rect.contains(e->position().toPoint()) ||
+                !(option.state & QStyle::State_Enabled) || !(index.flags() & Qt::ItemIsUserCheckable))
+                return false;
+            const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        default:
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        }
+    }
+};
+} // namespace
 
 QWidget* placeholderList(QWidget* parent) {
     auto* list = new QListWidget(parent);
@@ -78,13 +109,7 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().lineSpacing() + 6);
-    const int digit = grid->fontMetrics().averageCharWidth();
-    for (int c = 0; c < StockListModel::ColumnCount; ++c)
-        grid->setColumnWidth(c, StockListModel::widthChars(c) * digit + 8);
-    // One click on the tick column toggles it.
-    connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() == StockListModel::SECILDI) m_model->toggle(i.row());
-    });
+    grid->setItemDelegateForColumn(StockListModel::SECILDI, new TickDelegate(grid));
     popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     popup->addAction(QStringLiteral("STOK ARALIĞI İÇİN;"))->setEnabled(false);
@@ -150,7 +175,8 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     connect(Button3, &QPushButton::clicked, this, [this] { tickAll(false); });
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
     // Enter belongs to the search and scan boxes, not to a button of the window.
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     connect(first, &QAction::triggered, this, [this] { setFirstOfRange(); });
     connect(second, &QAction::triggered, this, guarded([this] { setSecondOfRange(); }));
 }
@@ -173,7 +199,45 @@ void Teta_sql1::formShow() {
         connectErp();
         refresh();
     });
+    fitColumns(); // the row numbers' width follows the list
     Edit1->setFocus();
+}
+
+void Teta_sql1::fitColumns() {
+    // Widths in characters as designed; where the font makes them wider than
+    // the grid, the wide columns give way, so every column, "EKLE" last, is in
+    // view at the window's size. None gets narrower than its title, which the
+    // header draws bold while a row is selected, nor than the tick box.
+    const int n = StockListModel::ColumnCount;
+    const int digit = grid->fontMetrics().averageCharWidth();
+    QHeaderView* header = grid->horizontalHeader();
+    QStyleOptionViewItem box;
+    box.initFrom(grid->viewport());
+    box.rect = QRect(0, 0, 100, 100);
+    box.features = QStyleOptionViewItem::HasCheckIndicator;
+    const int boxWidth =
+        grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, grid).width() +
+        2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 4;
+    std::array<int, StockListModel::ColumnCount> width{}, least{};
+    int total = 0, spare = 0;
+    for (int c = 0; c < n; ++c) {
+        least[size_t(c)] = header->sectionSizeHint(c);
+        if (c == StockListModel::SECILDI) least[size_t(c)] = qMax(least[size_t(c)], boxWidth);
+        width[size_t(c)] = qMax(StockListModel::widthChars(c) * digit + 8, least[size_t(c)]);
+        total += width[size_t(c)];
+        spare += width[size_t(c)] - least[size_t(c)];
+    }
+    // The room beside the row numbers, with the vertical scroll bar that a long list shows.
+    const int room = grid->width() - 2 * grid->frameWidth() - grid->verticalHeader()->sizeHint().width() -
+                     grid->verticalScrollBar()->sizeHint().width();
+    const int cut = qBound(0, total - room, spare);
+    int given = 0, spareSoFar = 0;
+    for (int c = 0; c < n; ++c) {
+        spareSoFar += width[size_t(c)] - least[size_t(c)];
+        const int upTo = spare > 0 ? int(qint64(cut) * spareSoFar / spare) : 0;
+        grid->setColumnWidth(c, width[size_t(c)] - (upTo - given));
+        given = upTo;
+    }
 }
 
 void Teta_sql1::formClose(int result) {
@@ -241,7 +305,8 @@ void Teta_sql1::Button1Click() {
     QHash<QString, std::optional<double>> known;
     for (size_t i = 0; i < rows.size(); ++i) {
         auto it = known.constFind(rows[i].STKKOD);
-        if (it == known.constEnd()) it = known.insert(rows[i].STKKOD, lookup.find(rows[i].STKKOD, type, number));
+        if (it == known.constEnd())
+            it = known.insert(rows[i].STKKOD, lookup.find(rows[i].STKKOD, type, number));
         // A card without that price keeps what an earlier fill gave it.
         if (*it) rows[i].FIYAT = **it;
         if ((i & 63) == 0) {

@@ -55,6 +55,8 @@ protected:
 
 private:
     void showProgress(int maximum);
+    // Gives the columns their widths for the grid's present size.
+    void fitColumns();
     int currentRow() const;
 
     StockListModel* m_model;

@@ -54,21 +54,23 @@ void ReportOutput::preview(QWidget* parent, const LabelRenderer& labels, ReportS
     dialog.exec();
 }
 
-void ReportOutput::print(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup, bool askUser) {
+bool ReportOutput::print(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup, bool askUser) {
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, labels, setup);
     if (askUser) {
         QPrintDialog dialog(&printer, dialogParent(parent));
-        if (dialog.exec() != QDialog::Accepted) return;
+        if (dialog.exec() != QDialog::Accepted) return false;
     }
     printLabels(printer, labels);
+    return true;
 }
 
 void PdfOutput::preview(QWidget*, const LabelRenderer& labels, ReportSetup&) {
     writePdf(labels, m_path);
 }
-void PdfOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup&, bool) {
+bool PdfOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup&, bool) {
     writePdf(labels, m_path);
+    return true;
 }
 
 void DirectPrinterOutput::preview(QWidget*, const LabelRenderer&, ReportSetup&) {
@@ -77,7 +79,7 @@ void DirectPrinterOutput::preview(QWidget*, const LabelRenderer&, ReportSetup&) 
                        "bayrağı olmadan çalıştırın."));
 }
 
-void DirectPrinterOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) {
+bool DirectPrinterOutput::print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) {
     const QString name = m_printer.isEmpty() ? QPrinterInfo::defaultPrinterName() : m_printer;
     if (name.isEmpty() || QPrinterInfo::printerInfo(name).isNull())
         throw AppError(name.isEmpty() ? QStringLiteral("Yazıcı bulunamadı: sistemde varsayılan yazıcı yok.")
@@ -87,4 +89,5 @@ void DirectPrinterOutput::print(QWidget*, const LabelRenderer& labels, ReportSet
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, labels, direct);
     printLabels(printer, labels);
+    return true;
 }

@@ -11,8 +11,9 @@ class ReportOutput {
 public:
     virtual ~ReportOutput() = default;
     virtual void preview(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup);
-    // With askUser the print dialog comes first; a cancelled dialog prints nothing.
-    virtual void print(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup, bool askUser = true);
+    // With askUser the print dialog comes first; a cancelled dialog prints
+    // nothing and returns false.
+    virtual bool print(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup, bool askUser = true);
 };
 
 // Sends the pages to a printer set up for the report's paper. Throws AppError.
@@ -25,7 +26,7 @@ class PdfOutput : public ReportOutput {
 public:
     explicit PdfOutput(QString path) : m_path(std::move(path)) {}
     void preview(QWidget*, const LabelRenderer& labels, ReportSetup&) override;
-    void print(QWidget*, const LabelRenderer& labels, ReportSetup&, bool) override;
+    bool print(QWidget*, const LabelRenderer& labels, ReportSetup&, bool) override;
 
 private:
     QString m_path;
@@ -37,7 +38,7 @@ class DirectPrinterOutput : public ReportOutput {
 public:
     explicit DirectPrinterOutput(QString printer) : m_printer(std::move(printer)) {}
     void preview(QWidget*, const LabelRenderer&, ReportSetup&) override;
-    void print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) override;
+    bool print(QWidget*, const LabelRenderer& labels, ReportSetup& setup, bool) override;
 
 private:
     QString m_printer;
