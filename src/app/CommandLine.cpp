@@ -47,13 +47,15 @@ QString CommandLine::usage() {
         "  3  Barkod.txt dosyasını yükler, yazıcı ve adet sorup yazdırır\n"
         "  5  Ayarlar sayfasını açar\n"
         "  6  Kayıt sayfasını açar\n"
-        "BİTİR: 1 ise program iş bitince kapanır; ekran açılmaz.\n"
+        "BİTİR: 1 ise program iş bitince kapanır. Ekran varsa önizleme, yazdırma ve yazıcı seçimi\n"
+        "pencereleri gösterilir ve kapanınca program biter; ekran yoksa hiçbir pencere açılmaz.\n"
         "\n"
         "  --pdf DOSYA        etiketleri önizleme ya da yazıcı yerine bu PDF dosyasına yazar\n"
         "  --printer YAZICI   yazdırma dialogu göstermeden bu yazıcıya yazdırır\n"
         "  --wait SANİYE      aynı klasörde süren başka bir toplu işlemi en çok bu kadar bekler (60)\n"
         "\n"
-        "Çıkış kodu: 0 tamam; 1 yazdırma bir kontrolde durdu; 2 ekran ya da yazıcı gerekiyor,\n"
-        "hatalı argüman; 3 giriş dosyası okunamadı; 4 başka bir toplu işlem sürüyor.\n"
+        "Çıkış kodu: 0 tamam; 1 yazdırma bir kontrolde durdu, iptal edildi ya da basılacak etiket yok;\n"
+        "2 ekran ya da yazıcı gerekiyor, hatalı argüman; 3 giriş dosyası okunamadı;\n"
+        "4 başka bir toplu işlem sürüyor.\n"
         "Sorunun nedeni standart hataya tek satır olarak yazılır.\n");
 }
