@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <exception>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -123,6 +124,7 @@ struct RecordTable::Store {
     Stmt insert, update, remove, fetch;
     mutable std::unordered_map<qint64, LabelRecord> cache;
     bool inTransaction = false;
+    bool replacing = false; // one transaction to the end: no intermediate commits
     int sinceCommit = 0;
 
     sqlite3* db() const { return h.db; }
@@ -533,7 +535,7 @@ void RecordTable::post() {
     m_eof = m_bof = false;
     if (m_store->inTransaction) {
         m_uncommitted.push_back(r);
-        if (++m_store->sinceCommit >= kBatchSize) commitBatch();
+        if (++m_store->sinceCommit >= kBatchSize && !m_store->replacing) commitBatch();
     }
     if (conflict) {
         m_restructuring = true;
@@ -631,7 +633,7 @@ void RecordTable::remove() {
 void RecordTable::removeAll() {
     requireOpen();
     if (m_state == State::Insert || m_state == State::Edit) cancel();
-    if (recordCount() == 0) return;
+    // Every record the file holds now, also those another program added since it was opened.
     const QByteArray sql = "DELETE FROM " + quoteIdent(m_store->table).toUtf8();
     m_store->exec(sql.constData(), QStringLiteral("Kayıtlar silinemedi"));
     m_restructuring = true;
@@ -743,17 +745,38 @@ int RecordTable::findFirst(Field f, const QString& prefix) {
 
 // --- batches -------------------------------------------------------------
 
-RecordTable::Batch::Batch(RecordTable& table, bool quiet) : m_table(table) {
+RecordTable::Batch::Batch(RecordTable& table, bool quiet)
+    : m_table(table), m_startCount(table.recordCount()), m_uncaught(std::uncaught_exceptions()) {
     m_table.beginBatch();
     if (quiet && m_table.m_batchDepth == 1) m_table.m_quiet = true;
 }
-RecordTable::Batch::~Batch() {
-    try {
-        m_table.endBatch();
-    } catch (...) {
-        // The error that ended the batch is already on its way to the user.
+
+RecordTable::Batch::~Batch() noexcept(false) {
+    if (m_done) return;
+    if (std::uncaught_exceptions() > m_uncaught) {
+        // Left by an error: keep what was posted before it. The error that
+        // ended the batch is already on its way to the user.
+        try {
+            finish();
+        } catch (...) {
+        }
+        return;
     }
-    if (m_table.m_quiet && m_table.m_batchDepth == 0) {
+    finish(); // a failed commit is an error like any other
+}
+
+void RecordTable::Batch::commit() {
+    if (!m_done) finish();
+}
+
+int RecordTable::Batch::kept() const {
+    return m_table.recordCount() - m_startCount;
+}
+
+void RecordTable::Batch::finish() {
+    m_done = true;
+    const auto tellViews = [this] {
+        if (!m_table.m_quiet || m_table.m_batchDepth != 0) return;
         // Views were not told about each record: they reload once now.
         m_table.m_quiet = false;
         m_table.m_restructuring = true;
@@ -762,7 +785,64 @@ RecordTable::Batch::~Batch() {
         m_table.m_restructuring = false;
         Q_EMIT m_table.stateChanged();
         Q_EMIT m_table.currentChanged(m_table.m_cur);
+    };
+    try {
+        m_table.endBatch();
+    } catch (...) {
+        tellViews();
+        throw;
     }
+    tellViews();
+}
+
+void RecordTable::replaceAll(const std::function<void(RecordTable&)>& load) {
+    requireOpen();
+    if (m_batchDepth > 0) throw AppError(QStringLiteral("\r\nKayıtlar başka bir işlem sürerken değiştirilemez."));
+    cancel();
+    const QString action = QStringLiteral("Kayıtlar yazılamadı");
+    m_store->exec("BEGIN IMMEDIATE", action);
+    m_batchDepth = 1;
+    m_store->inTransaction = true;
+    m_store->replacing = true;
+    m_store->sinceCommit = 0;
+    m_uncommitted.clear();
+    m_quiet = true;
+    const auto done = [this] {
+        m_batchDepth = 0;
+        m_store->inTransaction = false;
+        m_store->replacing = false;
+        m_uncommitted.clear();
+        m_quiet = false;
+    };
+    try {
+        // Whatever the file holds now, not what it held when it was opened.
+        const QByteArray sql = "DELETE FROM " + quoteIdent(m_store->table).toUtf8();
+        m_store->exec(sql.constData(), QStringLiteral("Kayıtlar silinemedi"));
+        m_rowids.clear();
+        m_store->cache.clear();
+        m_cur = -1;
+        m_eof = m_bof = true;
+        load(*this);
+        if (m_state != State::Browse) cancel(); // a half-filled record is not part of the set
+        m_store->exec("COMMIT", action);
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_store->db()))
+            sqlite3_exec(m_store->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        done();
+        m_state = State::Browse;
+        m_cur = 0;
+        reloadRows(); // the old records, as the file still holds them
+        first();
+        throw;
+    }
+    done();
+    m_restructuring = true;
+    Q_EMIT aboutToReset();
+    Q_EMIT resetDone();
+    m_restructuring = false;
+    Q_EMIT stateChanged();
+    Q_EMIT afterDelete();
+    first();
 }
 
 void RecordTable::beginBatch() {

@@ -86,19 +86,36 @@ public:
 
     void addBeforePostHook(BeforePostHook hook) { m_beforePost.push_back(std::move(hook)); }
 
+    // Replaces every record by those `load` appends, in one transaction: the
+    // file holds the old records or the new ones, never a mix, whatever stops
+    // the load (an error, a full disk, a killed process). Views are told once,
+    // at the end. On failure the old records are back and the error is thrown.
+    void replaceAll(const std::function<void(RecordTable&)>& load);
+
     // Groups the posts of a long run into transactions for speed. Records are
-    // committed every few thousand posts and when the batch ends, also when it
-    // ends by an error, so nothing posted before an error is lost. A quiet
-    // batch tells views about the records once, at its end, not one by one.
+    // committed every few thousand posts and by commit(), which throws when
+    // the file refuses them (a full disk). A batch left by an error commits
+    // what was posted before it, so nothing posted before an error is lost;
+    // one left without commit() and without an error commits and throws on
+    // failure. A quiet batch tells views about the records once, at its end.
     class Batch {
     public:
         explicit Batch(RecordTable& table, bool quiet = false);
-        ~Batch();
+        ~Batch() noexcept(false);
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
+        void commit();
+        // Records the batch added that are in the file now (after a failed
+        // commit: those committed before it).
+        int kept() const;
+
     private:
+        void finish();
         RecordTable& m_table;
+        int m_startCount;
+        int m_uncaught;
+        bool m_done = false;
     };
 
 Q_SIGNALS:

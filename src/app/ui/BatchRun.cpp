@@ -23,13 +23,9 @@ void breathe(int i) {
     if ((i & 255) == 0) QCoreApplication::processEvents();
 }
 
+// The file holds the old records or all the new ones, never a mix.
 void replaceRecords(RecordTable& table, const std::function<void(RecordTable&)>& load) {
-    table.removeAll();
-    {
-        RecordTable::Batch batch(table, true);
-        load(table);
-    }
-    table.first();
+    table.replaceAll(load);
 }
 
 } // namespace
@@ -102,9 +98,9 @@ int BatchRun::run(Tbarform& w, UiContext& ctx, const CommandLine& cl, bool scree
         if (!QFileInfo::exists(path)) return Done;
         // Read first: a file that cannot be read leaves the records as they were.
         const QString text = BatchFiles::readText(path);
-        table.removeAll();
-        BatchFiles::appendNumbers(table, text, [] { QCoreApplication::processEvents(); });
-        table.first();
+        replaceRecords(table, [&](RecordTable& t) {
+            BatchFiles::appendNumbers(t, text, [] { QCoreApplication::processEvents(); });
+        });
     } catch (const AppError& e) {
         ctx.messages.error(e.message());
         return InputError;
