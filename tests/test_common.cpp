@@ -178,8 +178,83 @@ private Q_SLOTS:
         QCOMPARE(ini.readInteger("genel", "rapor_turu", 1), 1);
         QCOMPARE(ini.readBool("genel", "c_auto_file", false), true); // any non-zero is true
         QCOMPARE(ini.readFloat("genel", "w", 0), 2.5);
-        QLocale::setDefault(QLocale::c());
-        QCOMPARE(ini.readFloat("genel", "w", -1), -1.0); // written with a decimal comma, read with a point
+    }
+
+    // Stored decimals read the same under every locale, the C locale of a run
+    // without LANG included; writing keeps the user's format.
+    void iniDecimalsReadWithEitherSeparator_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("value"); // -1: the default
+        const QList<std::pair<const char*, QLocale>> locales = {
+            {"C", QLocale::c()},
+            {"tr", QLocale(QLocale::Turkish, QLocale::Turkey)},
+            {"en", QLocale(QLocale::English, QLocale::UnitedStates)}};
+        for (const auto& [name, locale] : locales) {
+            auto row = [&](const char* what, const QString& stored, double value) {
+                QTest::addRow("%s, %s", name, what) << locale << stored << value;
+            };
+            row("comma", "50,5", 50.5);
+            row("point", " 50.5 ", 50.5);
+            row("exponent", "-1,25E2", -125);
+            row("both separators", "1.234,5", -1);
+            row("two commas", "1,234,5", -1);
+            row("no number", "5 mm", -1);
+        }
+    }
+    void iniDecimalsReadWithEitherSeparator() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, stored);
+        QFETCH(double, value);
+        QLocale::setDefault(locale);
+        TempProgramFolder dir;
+        IniFile ini(dir.file("a.ini"));
+        ini.writeString("AYARLAR", "bilgilerxxx", stored);
+        QCOMPARE(ini.readFloat("AYARLAR", "bilgilerxxx", -1), value);
+        ini.writeFloat("AYARLAR", "yeni", 2.879);
+        QCOMPARE(ini.readString("AYARLAR", "yeni"), "2" + locale.decimalPoint() + "879");
+    }
+
+    // However many keys a start reads, the file is read and parsed once; a
+    // change on disk is seen at the next read.
+    void iniIsReadOncePerChange_data() {
+        QTest::addColumn<QByteArray>("filler");
+        QTest::newRow("keys only") << QByteArray();
+        QTest::newRow("a 10 MB line") << QByteArray("uzun=") + QByteArray(10 << 20, 'x') + "\r\n";
+        QTest::newRow("10 MB of blank lines") << QByteArray("\r\n").repeated(5 << 20);
+    }
+    void iniIsReadOncePerChange() {
+        QFETCH(QByteArray, filler);
+        TempProgramFolder dir;
+        const QString path = dir.file("barkod_ayarlar.ini");
+        QByteArray text = "[genel]\r\n" + filler;
+        for (int i = 0; i < 80; ++i)
+            text += "k" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+        const auto rewrite = [&](const QDateTime& modified) {
+            writeFile(path, text);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(modified, QFileDevice::FileModificationTime));
+        };
+        rewrite(QDateTime::currentDateTime().addSecs(-3600)); // written long before this start
+        const int reads = IniFile::fileReads(), parses = IniFile::parses();
+        for (int i = 0; i < 80; ++i) // one object per access, as the program asks
+            QCOMPARE(IniFile(path).readInteger("genel", QStringLiteral("k%1").arg(i), -1), i);
+        QCOMPARE(IniFile::fileReads() - reads, 1);
+        QCOMPARE(IniFile::parses() - parses, 1);
+
+        // Another program's writes: a new time; the same size and time again;
+        // a new size with the time kept.
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch());
+        text.replace("k0=0\r\n", "k0=7\r\n");
+        rewrite(now);
+        QCOMPARE(IniFile(path).readInteger("genel", "k0", -1), 7);
+        text.replace("k0=7\r\n", "k0=8\r\n");
+        rewrite(now);
+        QCOMPARE(IniFile(path).readInteger("genel", "k0", -1), 8);
+        text.replace("k0=8\r\n", "k0=90\r\n");
+        rewrite(now);
+        QCOMPARE(IniFile(path).readInteger("genel", "k0", -1), 90);
     }
 
     void iniWriteKeepsEveryOtherLine() {

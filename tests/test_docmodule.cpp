@@ -26,31 +26,41 @@ class TestDocModule : public QObject {
 private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
 
+    // Every request goes out exactly once, whatever the server does with the connection.
     void oneNumber_data() {
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("mode"); // HttpStub::Mode
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("records");
         QTest::addColumn<QString>("message"); // start of the message; empty: none
-        QTest::newRow("leading zeros kept")
-            << 0 << 200 << QByteArray("  000123\r\n") << QStringList{"000123"} << "";
-        QTest::newRow("zero accepted") << 0 << 200 << QByteArray("0") << QStringList{"0"} << "";
-        QTest::newRow("two numbers") << 0 << 200 << QByteArray("1\r\n2\r\n") << QStringList{}
-                                     << "Geçersiz değer döndü: 1\r\n2\r\n";
-        QTest::newRow("empty answer")
-            << 0 << 200 << QByteArray(" \r\n") << QStringList{} << "Geçersiz değer döndü: ";
-        QTest::newRow("minus one") << 0 << 200 << QByteArray("-1") << QStringList{}
-                                   << "Beklenmeyen değer döndü: -1\r\n";
-        QTest::newRow("no number") << 0 << 200 << QByteArray("ABC") << QStringList{}
-                                   << "Beklenmeyen değer döndü: ABC";
-        QTest::newRow("negative accepted") << 0 << 200 << QByteArray("-5") << QStringList{"-5"} << "";
-        QTest::newRow("HTTP 500") << 0 << 500 << QByteArray("hata") << QStringList{} << "Hata Oluştu : ";
-        QTest::newRow("connection closed") << 1 << 200 << QByteArray() << QStringList{} << "Hata Oluştu : ";
-        QTest::newRow("never answers") << 2 << 200 << QByteArray() << QStringList{} << "Hata Oluştu : ";
-        QTest::newRow("binary bytes")
-            << 0 << 200 << QByteArray("12\0\x01", 4) << QStringList{} << "Hata Oluştu : ";
-        QTest::newRow("several megabytes")
-            << 0 << 200 << QByteArray(3 * 1024 * 1024, '1') << QStringList{} << "Hata Oluştu : ";
+        QTest::addColumn<QString>("reason");  // part of a failure's text
+        const auto row = [](const char* name, HttpStub::Mode mode, int status, const QByteArray& body,
+                            const QStringList& records, const QString& message = {},
+                            const QString& reason = {}) {
+            QTest::newRow(name) << int(mode) << status << body << records << message << reason;
+        };
+        using M = HttpStub::Mode;
+        const QString failed = QStringLiteral("Hata Oluştu : ");
+        row("leading zeros kept", M::Answer, 200, "  000123\r\n", {"000123"});
+        row("zero accepted", M::Answer, 200, "0", {"0"});
+        row("two numbers", M::Answer, 200, "1\r\n2\r\n", {}, "Geçersiz değer döndü: 1\r\n2\r\n");
+        row("empty answer", M::Answer, 200, " \r\n", {}, "Geçersiz değer döndü: ");
+        row("minus one", M::Answer, 200, "-1", {}, "Beklenmeyen değer döndü: -1\r\n");
+        row("no number", M::Answer, 200, "ABC", {}, "Beklenmeyen değer döndü: ABC");
+        row("negative accepted", M::Answer, 200, "-5", {"-5"});
+        row("control bytes at the ends trimmed", M::Answer, 200, QByteArray("\x01\x1f 12\0\x01\r\n", 9),
+            {"12"});
+        row("control byte inside the number", M::Answer, 200, QByteArray("1\0002", 3), {}, failed,
+            "metin değil");
+        row("HTTP 500", M::Answer, 500, "hata", {}, failed, "HTTP 500 Internal Server Error");
+        row("connection dropped after the request", M::Close, 200, {}, {}, failed, "bağlantıyı kapattı");
+        row("answer cut short", M::Cut, 200, "123", {}, failed,
+            "Bağlantı koptu: sunucunun cevabı yarıda kaldı (103 bayttan 3");
+        row("never answers", M::Silent, 200, {}, {}, failed, "zaman aşımı");
+        row("chunked answer", M::Chunked, 200, " 000777\r\n", {"000777"});
+        row("connection left open", M::KeepOpen, 200, "42", {"42"});
+        row("over the answer limit", M::Answer, 200, QByteArray(NumberService::kMaxAnswerBytes + 1, '1'), {},
+            failed, "çok büyük");
     }
     void oneNumber() {
         QFETCH(int, mode);
@@ -58,6 +68,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QStringList, records);
         QFETCH(QString, message);
+        QFETCH(QString, reason);
         HttpStub http;
         http.respond = [&](const QByteArray&) { return HttpStub::Reply{HttpStub::Mode(mode), status, body}; };
         App app;
@@ -66,14 +77,11 @@ private Q_SLOTS:
         v->web_pg = http.address();
         v->timeoutMs = 700;
         v->RzBitBtn1Click();
-        // (Qt's client tries a GET once more when the server drops the connection.)
-        QVERIFY(!http.targets.isEmpty());
-        QCOMPARE(http.targets.first(), QStringLiteral("/vanto?@=1"));
-        QCOMPARE(QSet<QString>(http.targets.begin(), http.targets.end()).size(), 1);
+        QCOMPARE(http.targets, QStringList{"/vanto?@=1"}); // sent once, never again
         QCOMPARE(numbers(w.TTAB()), records);
         QCOMPARE(v->Edit1->text(), records.value(0));
         if (message.isEmpty()) {
-            QVERIFY(app.messages.shown.isEmpty());
+            QCOMPARE(app.messages.texts(), QStringList());
         } else {
             QCOMPARE(app.messages.shown.size(), 1);
             QVERIFY2(app.messages.texts().first().startsWith(message),
@@ -81,8 +89,8 @@ private Q_SLOTS:
             QCOMPARE(app.messages.shown.first().kind, Messages::Kind::Plain);
             if (message.startsWith("Hata"))
                 QVERIFY(app.messages.texts().first().startsWith("Hata Oluştu : " + http.address() + "\r\n"));
+            QVERIFY2(app.messages.texts().first().contains(reason), qPrintable(app.messages.texts().first()));
         }
-        if (mode == 2) QVERIFY(app.messages.texts().first().contains("zaman aşımı"));
         if (!records.isEmpty()) QCOMPARE(w.TTAB().rowAt(0).ADET.value_or(0), 1.0);
     }
 
@@ -103,6 +111,10 @@ private Q_SLOTS:
                                  << QStringList{"Geçerli bir değer giriniz !"};
         QTest::newRow("empty answer") << "2" << QByteArray("\r\n") << QStringList{"/vanto?@=2"}
                                       << QStringList{} << QStringList{"Geçersiz değer döndü: "};
+        QTest::newRow("control bytes around lines trimmed")
+            << "3"
+            << QByteArray("\0021001\0\r\n\t1002\x1f\r\n\x01\r\n", 19)
+            << QStringList{"/vanto?@=3"} << QStringList{"1001", "1002"} << QStringList{};
     }
     void series() {
         QFETCH(QString, typed);
@@ -171,6 +183,20 @@ private Q_SLOTS:
         const auto client = ExVantoWebServiceClient::fromSettings(ini);
         QCOMPARE(client->endpoint(), QUrl("http://belge-sunucu/ExVantoWebService.asmx"));
         QCOMPARE(client->serviceNamespace(), QStringLiteral("http://vanto.example/"));
+    }
+
+    void aSeriesOfAHundredThousandNumbers() {
+        QByteArray body;
+        for (qint64 n = 0; n < 100000; ++n)
+            body += QByteArray::number(8690000000000LL + n) + "\r\n";
+        HttpStub http;
+        http.respond = [&](const QByteArray&) { return HttpStub::Reply{HttpStub::Mode::Answer, 200, body}; };
+        NumberService service(http.address());
+        const std::optional<QString> answer = service.get("100000");
+        QVERIFY(answer);
+        const QStringList lines = NumberService::normalise(*answer);
+        QCOMPARE(lines.size(), 100000);
+        QCOMPARE(lines.last(), QStringLiteral("8690000099999"));
     }
 
     void normalising() {

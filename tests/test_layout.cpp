@@ -1,4 +1,5 @@
 // Layout settings, layout files and the settings page.
+#include "common/AppError.h"
 #include "common/IniFile.h"
 #include "common/ui/NumberEdit.h"
 #include "layout/LayoutFileStore.h"
@@ -134,14 +135,26 @@ private Q_SLOTS:
         QCOMPARE(w.panelText(1), QString());
     }
 
-    void commaDecimalsReadWithAPointLoseTheirFractions() {
+    // A layout file written under one number format reads back whole under
+    // another, the C locale of a run without LANG included.
+    void decimalsReadWhateverTheLocale_data() {
+        QTest::addColumn<QLocale>("writer");
+        QTest::addColumn<QLocale>("reader");
+        const QLocale tr(QLocale::Turkish, QLocale::Turkey), en(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("Turkish file, C reader") << tr << QLocale::c();
+        QTest::newRow("C file, Turkish reader") << QLocale::c() << tr;
+        QTest::newRow("English file, Turkish reader") << en << tr;
+    }
+    void decimalsReadWhateverTheLocale() {
+        QFETCH(QLocale, writer);
+        QFETCH(QLocale, reader);
         TempProgramFolder dir;
-        LayoutFileStore(dir.path()).save("tr.ini", unusual()); // written as 26,5
-        QLocale::setDefault(QLocale::c());
-        const LayoutSettings s = LayoutFileStore(dir.path()).load("tr.ini", LayoutSettings());
-        QCOMPARE(s.etiket_yukseklik, 26.0);
-        QCOMPARE(s.tn[0].height, 2.879);
-        QCOMPARE(s.MarginRightx, 7); // whole numbers still read
+        QLocale::setDefault(writer);
+        LayoutFileStore(dir.path()).save("etiket.ini", unusual());
+        QLocale::setDefault(reader);
+        const LayoutSettings s = LayoutFileStore(dir.path()).load("etiket.ini", LayoutSettings());
+        QCOMPARE(s, unusual());
+        QCOMPARE(s.narrowBarWidth(), 0.554); // the choice "0,554"
     }
 
     void extraTextEscapes_data() {
@@ -225,6 +238,48 @@ private Q_SLOTS:
         QVERIFY(w.grid()->cellSelection());
         QVERIFY(p->imgYatay->isVisibleTo(p) && !p->imgDikey->isVisibleTo(p));
         QVERIFY(p->imgSoldanSaga->isVisibleTo(p) && !p->imgYukaridanAsagiya->isVisibleTo(p));
+    }
+
+    // aktif_dosya naming a file outside the program folder: the start uses
+    // barkod_ayarlar.ini, and "Ayarları Kaydet" writes there, not outside.
+    void activeFileOutsideTheProgramFolderIsNotUsed_data() {
+        // %1: the name of a folder beside the program folder, %3 its path; %2 the program folder.
+        QTest::addColumn<QString>("name");     // aktif_dosya
+        QTest::addColumn<QString>("location"); // where that file lies
+        QTest::newRow("parent folder") << "../%1/dis.ini"
+                                       << "%2../%1/dis.ini";
+        QTest::newRow("parent folder, Windows separators") << "..\\dis.ini"
+                                                           << "%2..\\dis.ini";
+        QTest::newRow("subfolder") << "alt/ic.ini"
+                                   << "%2alt/ic.ini";
+        QTest::newRow("absolute path") << "%3/dis.ini"
+                                       << "%3/dis.ini";
+    }
+    void activeFileOutsideTheProgramFolderIsNotUsed() {
+        QFETCH(QString, name);
+        QFETCH(QString, location);
+        QTemporaryDir beside;
+        const QString besideName = QFileInfo(beside.path()).fileName();
+        App app("[genel]\r\n");
+        name.replace("%1", besideName).replace("%3", beside.path());
+        location.replace("%1", besideName).replace("%2", app.dir.path()).replace("%3", beside.path());
+        QVERIFY(QDir().mkpath(QFileInfo(location).absolutePath()));
+        const QByteArray outside = "[AYARLAR]\r\nbilgilerxxx=77\r\n";
+        writeFile(location, outside);
+        IniFile(app.dir.file("barkod_ayarlar.ini")).writeString("genel", "aktif_dosya", name);
+
+        LayoutFileStore store(app.dir.path());
+        QVERIFY(!store.exists(name));
+        QCOMPARE(store.load(name, LayoutSettings()).etiket_yukseklik, 26.0); // read as missing
+        QVERIFY_THROWS_EXCEPTION(AppError, store.save(name, unusual()));
+
+        Tbarform& w = app.start();
+        QCOMPARE(w.yapilandirma_fl, QStringLiteral("barkod_ayarlar.ini"));
+        QCOMPARE(w.panelText(1), QStringLiteral("Ayar Dosyası: barkod_ayarlar.ini"));
+        QCOMPARE(w.settingsPage()->settings().etiket_yukseklik, 26.0);
+        w.RzBitBtn17Click();
+        QCOMPARE(readFile(location), outside);
+        QVERIFY(IniFile(app.dir.file("barkod_ayarlar.ini")).hasKey("AYARLAR", "bilgilerxxx"));
     }
 
     void editedValuesTakeEffectAtOnce() {

@@ -181,7 +181,7 @@ private Q_SLOTS:
         s.ek_genislik = 0;
         QVERIFY(LabelGeometry::compute(s).extra.autoSize);
         QLocale::setDefault(QLocale::c());
-        QCOMPARE(LabelGeometry::compute(s).barcode.narrowBar, 0.254); // "0,454" does not parse
+        QCOMPARE(LabelGeometry::compute(s).barcode.narrowBar, 0.454); // "0,454" whatever the locale
     }
 
     void contentCheck_data() {
@@ -357,28 +357,35 @@ private Q_SLOTS:
         QTest::addColumn<int>("reportType");
         QTest::addColumn<int>("barcodeType");
         QTest::addColumn<bool>("hasTemplate");
+        QTest::addColumn<bool>("hasLayout"); // false: a first run, the page's initial label size 0 x 0
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("outputs");
-        QTest::newRow("separator type") << 7 << 0 << true << "RAPOR TÜRÜ GEÇERSİZ" << 0;
+        QTest::newRow("separator type") << 7 << 0 << true << true << "RAPOR TÜRÜ GEÇERSİZ" << 0;
         QTest::newRow("no template")
-            << 8 << 0 << false
+            << 8 << 0 << false << true
             << "\r\nRapor dosyası bulunamadı.\r\n\r\nLütfen programı kapatın ve Programın "
                "Kurulumunu çalıştırın."
             << 0;
-        QTest::newRow("content check on sheets") << 0 << 2 << true
+        QTest::newRow("content check on sheets") << 0 << 2 << true << true
                                                  << "Aktif satırdaki Barkod Numarası Seçmiş olduğunuz baskı "
                                                     "türüne uygun değil.\r\nGerekli değişiklikleri "
                                                     "yapınız.\r\rEAN_13   0..9  Min 12 Mak 13 karakter "
                                                  << 0;
-        QTest::newRow("no check on barcode printers") << 8 << 2 << true << "" << 1;
+        QTest::newRow("no check on barcode printers") << 8 << 2 << true << true << "" << 1;
+        const QString noSize = "\r\nEtiket ölçüleri girilmemiş: Etiket Yüksekliği 0 mm, Etiket Genişliği 0 "
+                               "mm.\r\n\r\nAyarlar sayfasında etiket yüksekliğini ve genişliğini girip "
+                               "\"Ayarları Kaydet\" ile kaydedin ya da \"Ayar Yükle\" ile bir ayar dosyası "
+                               "yükleyin.\r\n\r\n*** İşlem gerçekleştirilmedi.";
+        QTest::newRow("first run without a layout") << 1 << 0 << true << false << noSize << 0;
     }
     void printRunChecks() {
         QFETCH(int, reportType);
         QFETCH(int, barcodeType);
         QFETCH(bool, hasTemplate);
+        QFETCH(bool, hasLayout);
         QFETCH(QString, message);
         QFETCH(int, outputs);
-        App app;
+        App app(hasLayout ? QByteArray("[genel]\r\n") : QByteArray());
         if (hasTemplate) writeFile(app.dir.file("rapx.rtm"), "x");
         Tbarform& w = app.start();
         app.addRecord("8690000000005");
@@ -391,6 +398,7 @@ private Q_SLOTS:
         w.settingsPage()->setSettings(s);
         w.mKaytlarnizle1Click(PrintRun::ActivePrint);
         QCOMPARE(app.messages.texts().join("|"), message);
+        if (message.contains("ölçüleri")) QCOMPARE(app.messages.shown.first().kind, Messages::Kind::Warning);
         QCOMPARE(app.output.runs.size(), outputs);
         // A failed content check leaves the failing record active; output leaves the first.
         QCOMPARE(w.TTAB().currentRow(), message.startsWith("Aktif") ? 1 : 0);
@@ -402,7 +410,7 @@ private Q_SLOTS:
     }
 
     void printRunRefusesUnsavedChangesAndReportsBadBarcodes() {
-        App app;
+        App app("[genel]\r\n");
         writeFile(app.dir.file("rapx.rtm"), "x");
         Tbarform& w = app.start();
         app.addRecord("8690000000005");

@@ -6,9 +6,12 @@
 #include "support/TestSupport.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +27,34 @@ void appendRecord(RecordTable& t, const QString& nm, const QString& tn = {}) {
     t.setField(Field::NM, nm);
     t.setField(Field::TN, tn);
     t.post();
+}
+
+// A folder on a small filesystem of its own, for a full disk; empty when the
+// test may not mount one (not root).
+class SmallDisk {
+public:
+    explicit SmallDisk(const char* size) {
+        if (geteuid() != 0) return;
+        QProcess mount;
+        mount.start("mount",
+                    {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(size), "tmpfs", m_dir.path()});
+        m_mounted = mount.waitForFinished() && mount.exitCode() == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) QProcess::execute("umount", {"-l", m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path() + u'/'; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+QStringList numbers(const QString& path) {
+    RecordTable t;
+    t.open(path);
+    return column(t, Field::NM);
 }
 
 } // namespace
@@ -262,6 +293,8 @@ private Q_SLOTS:
                                                    << "kilitli";
         QTest::newRow("missing") << "missing"
                                  << "Dosya bulunamadı";
+        QTest::newRow("empty") << "empty"
+                               << "Dosya boş";
     }
     void badFilesAreRefusedAndTheOpenFileStays() {
         QFETCH(QString, kind);
@@ -290,7 +323,10 @@ private Q_SLOTS:
             makeFile(dir, QStringLiteral("bad.db"));
             sqlite3_open(bad.toUtf8().constData(), &other);
             QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else if (kind == "empty") {
+            writeFile(bad, "");
         }
+        const QByteArray before = readFile(bad);
         QString message;
         try {
             t.open(bad);
@@ -300,6 +336,7 @@ private Q_SLOTS:
         if (other) sqlite3_close(other);
         QVERIFY2(message.contains(reason), qPrintable(message));
         QVERIFY(message.contains(QStringLiteral("bad.db")));
+        QCOMPARE(readFile(bad), before); // a refused file is not touched, not even switched to WAL
         QVERIFY(t.isOpen());
         QCOMPARE(t.fileName(), QStringLiteral("Default.db"));
         QCOMPARE(t.current().NM, QStringLiteral("kept"));
@@ -348,6 +385,141 @@ private Q_SLOTS:
         t.last();
         QCOMPARE(t.current().TN, QStringLiteral("Şeker"));
         appendRecord(t, QStringLiteral("after kill"));
+    }
+
+    // A run of appends that the disk cannot hold ends with an error that says
+    // how many records the file kept, and the file holds exactly those.
+    void aFullDiskIsReportedWithTheRecordsKept() {
+        SmallDisk disk("600k");
+        if (!disk.mounted()) QSKIP("needs root to mount a small filesystem");
+        DataFolder folder(disk.path());
+        folder.ensureStandardFiles();
+        RecordTable t;
+        t.open(folder.filePath("Default.db"));
+        QString message;
+        try {
+            t.appendRun([](RecordTable& r) {
+                for (int i = 0; i < 200000; ++i)
+                    r.appendWithValues({QString::number(i), QString(60, u'x')});
+            });
+            QFAIL("the disk should have filled up");
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("Diskte yer kalmadı"), qPrintable(message));
+        const QRegularExpressionMatch m =
+            QRegularExpression("eklenen (\\d+) kayıt dosyada kaldı").match(message);
+        QVERIFY2(m.hasMatch(), qPrintable(message));
+        t.close();
+        QCOMPARE(numbers(folder.filePath("Default.db")).size(), m.captured(1).toInt());
+    }
+
+    // Replacing the records leaves the old set or the new one: an error in the
+    // load, a full disk and a killed process all leave the old records.
+    void aReplacementIsAllOrNothing_data() {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("error in the load") << "error";
+        QTest::newRow("full disk") << "disk";
+        QTest::newRow("killed") << "kill";
+        QTest::newRow("done") << "";
+    }
+    void aReplacementIsAllOrNothing() {
+        QFETCH(QString, stop);
+        TempProgramFolder dir;
+        SmallDisk disk("600k");
+        if (stop == "disk" && !disk.mounted()) QSKIP("needs root to mount a small filesystem");
+        DataFolder folder(stop == "disk" ? disk.path() : dir.path());
+        folder.ensureStandardFiles();
+        const QString path = folder.filePath("Default.db");
+        {
+            RecordTable t;
+            t.open(path);
+            for (const char* nm : {"eski 1", "eski 2"})
+                appendRecord(t, QLatin1String(nm));
+        }
+        const QStringList old{"eski 1", "eski 2"};
+        if (stop == "kill") {
+            QProcess helper;
+            helper.start(QCoreApplication::applicationDirPath() + "/append_helper", {path, "replace"});
+            long posted = 0;
+            while (posted < 30000 && helper.waitForReadyRead(10000))
+                while (helper.canReadLine())
+                    posted = helper.readLine().trimmed().toLong();
+            QVERIFY(posted >= 30000);
+            helper.kill();
+            helper.waitForFinished();
+            QCOMPARE(numbers(path), old);
+            return;
+        }
+        RecordTable t;
+        t.open(path);
+        const int count = stop == "error" ? 50 : stop == "disk" ? 200000 : 3;
+        try {
+            t.replaceAll([&](RecordTable& r) {
+                for (int i = 0; i < count; ++i)
+                    r.appendWithValues({QString::number(i), QString(60, u'x')});
+                if (stop == "error") throw AppError(QStringLiteral("okunamadı"));
+            });
+            QVERIFY(stop.isEmpty());
+        } catch (const AppError&) {
+            QVERIFY(!stop.isEmpty());
+        }
+        const QStringList expected = stop.isEmpty() ? QStringList{"0", "1", "2"} : old;
+        QCOMPARE(column(t, Field::NM), expected); // what the window shows
+        t.close();
+        QCOMPARE(numbers(path), expected); // what the file holds
+    }
+
+    // Runs starting at the same moment in a new folder: one Default.db, whole,
+    // used by all of them; an empty one left by a crash is made again.
+    void parallelFirstStarts() {
+        TempProgramFolder dir;
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                QFile::remove(dir.file("Veriler/Default.db"));
+                writeFile(dir.file("Veriler/Default.db"), ""); // 0 bytes
+            }
+            std::vector<std::thread> runs;
+            std::atomic<int> failures = 0;
+            for (int i = 0; i < 8; ++i)
+                runs.emplace_back([&, i] {
+                    try {
+                        DataFolder folder(dir.path());
+                        folder.ensureStandardFiles();
+                        RecordTable t;
+                        t.open(folder.filePath("Default.db"));
+                        appendRecord(t, QString::number(i));
+                    } catch (const AppError& e) {
+                        qWarning("%s", qPrintable(e.message()));
+                        ++failures;
+                    }
+                });
+            for (auto& r : runs)
+                r.join();
+            QCOMPARE(failures.load(), 0);
+            QStringList stored = numbers(dir.file("Veriler/Default.db"));
+            stored.sort();
+            QCOMPARE(stored, (QStringList{"0", "1", "2", "3", "4", "5", "6", "7"}));
+            QCOMPARE(QDir(dir.file("Veriler")).entryList({"*.yeni-*"}, QDir::Files), QStringList());
+            QFile::remove(dir.file("Veriler/Default.db-wal"));
+        }
+    }
+
+    void reservedGroupNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("reserved");
+        QTest::newRow("CON") << "CON" << true;
+        QTest::newRow("nul with an extension") << "nul.txt" << true;
+        QTest::newRow("Com1") << "Com1" << true;
+        QTest::newRow("LPT9") << "LPT9" << true;
+        QTest::newRow("COM10 is a name") << "COM10" << false;
+        QTest::newRow("CONSOLE is a name") << "CONSOLE" << false;
+        QTest::newRow("a blank makes it a name") << "CON 1" << false;
+    }
+    void reservedGroupNames() {
+        QFETCH(QString, typed);
+        QFETCH(bool, reserved);
+        QCOMPARE(GroupName::fromInput(typed).status == GroupName::Result::Reserved, reserved);
     }
 
     void dataFolderFiles() {

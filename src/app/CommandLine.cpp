@@ -6,8 +6,9 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         auto value = [&](QString* out) {
-            if (i + 1 >= arguments.size()) {
-                c.error = QStringLiteral("%1 için değer eksik").arg(a);
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                if (c.error.isEmpty()) c.error = QStringLiteral("%1 için değer eksik").arg(a);
+                ++i;
                 return;
             }
             *out = arguments[++i];
@@ -21,12 +22,17 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             value(&w);
             bool ok = false;
             const int s = w.toInt(&ok);
-            if (ok && s >= 0)
+            if (ok && s >= 0 && s <= kMaxWaitSeconds)
                 c.waitSeconds = s;
-            else if (c.error.isEmpty())
-                c.error = QStringLiteral("--wait için geçersiz değer: %1").arg(w);
+            else if (c.error.isEmpty() && !w.isNull())
+                c.error = QStringLiteral("--wait için geçersiz değer: %1 (0 ile %2 arası saniye verin)")
+                              .arg(w)
+                              .arg(kMaxWaitSeconds);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             c.help = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            // A mistyped option must not turn into a print on the default printer.
+            if (c.error.isEmpty()) c.error = QStringLiteral("Bilinmeyen seçenek: %1").arg(a);
         } else {
             positional << a;
         }
@@ -50,12 +56,24 @@ QString CommandLine::usage() {
         "BİTİR: 1 ise program iş bitince kapanır. Ekran varsa önizleme, yazdırma ve yazıcı seçimi\n"
         "pencereleri gösterilir ve kapanınca program biter; ekran yoksa hiçbir pencere açılmaz.\n"
         "\n"
-        "  --pdf DOSYA        etiketleri önizleme ya da yazıcı yerine bu PDF dosyasına yazar\n"
+        "  --pdf DOSYA        etiketleri önizleme ya da yazıcı yerine bu PDF dosyasına yazar; eski DOSYA\n"
+        "                     silinir, yalnızca etiket yazılırsa yeniden oluşur. Veriler klasörü ve\n"
+        "                     programın kendi dosyaları (.ini, .rtm, Barkod.txt ...) verilemez.\n"
         "  --printer YAZICI   yazdırma dialogu göstermeden bu yazıcıya yazdırır\n"
-        "  --wait SANİYE      aynı klasörde süren başka bir toplu işlemi en çok bu kadar bekler (60)\n"
+        "  --wait SANİYE      aynı klasörde süren başka bir toplu işlemi en çok bu kadar bekler\n"
+        "                     (0 ile 86400 arası, varsayılan 60)\n"
         "\n"
-        "Çıkış kodu: 0 tamam; 1 yazdırma bir kontrolde durdu, iptal edildi ya da basılacak etiket yok;\n"
-        "2 ekran ya da yazıcı gerekiyor, hatalı argüman; 3 giriş dosyası okunamadı;\n"
-        "4 başka bir toplu işlem sürüyor.\n"
+        "Barkod.txt ve TStokEx.txt düzenli bir dosya olmalı, en çok 64 MB. Yükleme ya tamamen olur ya\n"
+        "hiç olmaz: yarıda kalan bir iş veri dosyasında eski kayıtları bırakır.\n"
+        "\n"
+        "Çıkış kodu:\n"
+        "  0  tamam\n"
+        "  1  yazdırma bir kontrolde durdu, iptal edildi ya da yazdırılacak etiket yok (rapor türü\n"
+        "     geçersiz; --pdf, --printer ya da ekransız 2 ile Barkod.txt yok ya da boş)\n"
+        "  2  ekran ya da yazıcı gerekiyor, ya da argümanlar hatalı\n"
+        "  3  giriş dosyası okunamadı ya da geçersiz; kayıtlar değişmedi\n"
+        "  4  aynı program klasöründe başka bir toplu işlem sürüyor\n"
+        "  5  veri dosyası kullanılamıyor (bozuk, kilitli, salt okunur, disk dolu)\n"
+        "  6  tamam, ama bazı etiketlerde \"BARKOD HATASI\" yazıyor\n"
         "Sorunun nedeni standart hataya tek satır olarak yazılır.\n");
 }

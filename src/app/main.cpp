@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
 #include "app/ui/BatchRun.h"
 #include "app/ui/Program.h"
+#include "common/ConsoleMessages.h"
 #include "common/ProgramFolder.h"
 
 #include <QApplication>
-#include <QFont>
 #include <cstdio>
 
 namespace {
@@ -21,7 +21,7 @@ void quietStart(QtMsgType type, const QMessageLogContext& context, const QString
 // The calling program of an unattended run reads standard error: only our
 // one-line reasons go there.
 void onlyFatal(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+    if (type == QtFatalMsg) ConsoleMessages::writeLine({}, msg);
 }
 
 } // namespace
@@ -31,11 +31,7 @@ int main(int argc, char* argv[]) {
     g_defaultHandler = qInstallMessageHandler(quietStart);
 
     QApplication app(argc, argv); // takes Qt's own options (-platform ...) off the command line
-    QApplication::setApplicationName(QStringLiteral("Velkora Basım"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(8);
-    QApplication::setFont(font);
-    Program::loadTranslations(app);
+    Program::setUpApplication(app);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
@@ -47,7 +43,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (!cl.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", cl.error.toLocal8Bit().constData());
+        ConsoleMessages::writeLine({}, cl.error);
         return BatchRun::NeedsScreen;
     }
     return Program::run(cl, screen, ProgramFolder::path());

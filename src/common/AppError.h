@@ -7,10 +7,16 @@
 // Turkish text the user sees. One handler at each command boundary shows it.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    // What failed, for callers that answer differently (a batch run's exit
+    // status): a file handed in to be read, or the data file itself.
+    enum class Kind { General, Input, DataFile };
+
+    explicit AppError(const QString& message, Kind kind = Kind::General)
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind) {}
     const QString& message() const { return m_message; }
+    Kind kind() const { return m_kind; }
 
 private:
     QString m_message;
+    Kind m_kind;
 };

@@ -4,14 +4,16 @@
 #include <QStringList>
 #include <optional>
 
-class QNetworkReply;
+class QEventLoop;
+class QTcpSocket;
 
 // The number page of the document server: GET "<address>?@=<count>" answers
 // one number per line, as 8-bit Turkish text.
 class NumberService {
 public:
     static constexpr int kDefaultTimeoutMs = 15000;
-    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+    // Room for a series of well over 100,000 numbers.
+    static constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
 
     explicit NumberService(QString address) : m_address(std::move(address)) {}
     void setTimeout(int ms) { m_timeoutMs = ms; }
@@ -19,7 +21,10 @@ public:
 
     // The answer's body, or nothing when cancel() stopped the request. Throws
     // AppError with "Hata Oluştu : <address>\r\n<reason>" when the request fails,
-    // takes too long, or the answer is too large or no text. Events are handled
+    // takes too long, the connection breaks before the whole answer arrived, or
+    // the answer is too large or no text. The request goes out exactly once, on
+    // a connection of its own: every request may use up a number on the server,
+    // so nothing is ever sent again behind the user's back. Events are handled
     // while it waits, so the caller keeps its window from starting another.
     std::optional<QString> get(const QString& count);
     // Stops the waiting get() (or the next one) from an event handled meanwhile.
@@ -38,5 +43,6 @@ private:
     QString m_address;
     int m_timeoutMs = kDefaultTimeoutMs;
     bool m_cancelled = false;
-    QNetworkReply* m_reply = nullptr; // while get() waits
+    QTcpSocket* m_socket = nullptr; // while get() waits
+    QEventLoop* m_loop = nullptr;
 };

@@ -6,22 +6,61 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace BatchFiles {
 
 namespace {
+
+AppError unreadable(const QString& path, const QString& reason) {
+    return AppError(QStringLiteral("\r\nDosya okunamadı: %1\r\n%2").arg(QFileInfo(path).fileName(), reason),
+                    AppError::Kind::Input);
+}
+
+AppError tooLarge(const QString& path) {
+    return unreadable(path, QStringLiteral("Dosya çok büyük: en çok %1 MB okunur.").arg(kMaxFileBytes >> 20));
+}
+
 QByteArray readAll(const QString& path) {
+    checkReadable(path);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(
-            QStringLiteral("\r\nDosya okunamadı: %1\r\n%2").arg(QFileInfo(path).fileName(), f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw AppError(
-            QStringLiteral("\r\nDosya okunamadı: %1\r\n%2").arg(QFileInfo(path).fileName(), f.errorString()));
+    if (!f.open(QIODevice::ReadOnly)) throw unreadable(path, f.errorString());
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::min(f.size(), kMaxFileBytes)));
+    // The limit holds also for a file that grew after the check.
+    char chunk[65536];
+    for (;;) {
+        const qint64 n = f.read(chunk, sizeof chunk);
+        if (n < 0) throw unreadable(path, f.errorString());
+        if (n == 0) break;
+        if (bytes.size() + n > kMaxFileBytes) throw tooLarge(path);
+        bytes.append(chunk, qsizetype(n));
+    }
     return bytes;
 }
+
+AppError notStockEx(const QString& path, qsizetype record, qsizetype offset, const QString& what, int value,
+                    int most) {
+    return AppError(QStringLiteral("\r\n%1 geçerli bir TStokEx dosyası değil: %2. kaydın %3 %4, en çok %5 "
+                                   "olabilir (dosyanın %6. baytı, 0'dan sayarak).")
+                        .arg(QFileInfo(path).fileName())
+                        .arg(record)
+                        .arg(what)
+                        .arg(value)
+                        .arg(most)
+                        .arg(offset),
+                    AppError::Kind::Input);
+}
+
 } // namespace
+
+void checkReadable(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) throw unreadable(path, QStringLiteral("Dosya bulunamadı."));
+    if (!info.isFile())
+        throw unreadable(path, QStringLiteral("Düzenli bir dosya değil (klasör, boru ya da aygıt)."));
+    if (info.size() > kMaxFileBytes) throw tooLarge(path);
+}
 
 QString readText(const QString& path) {
     return Codepage::decodeText(readAll(path));
@@ -35,36 +74,50 @@ std::vector<StockEx> readStockEx(const QString& path) {
     constexpr int kRecord = 84, kNumber = 22, kDescription = 60;
     const QByteArray bytes = readAll(path);
     std::vector<StockEx> out;
+    if (bytes.size() > 0 && bytes.size() < kRecord)
+        throw AppError(QStringLiteral("\r\n%1 geçerli bir TStokEx dosyası değil: %2 bayt, bir kayıt %3 "
+                                      "bayttır.")
+                           .arg(QFileInfo(path).fileName())
+                           .arg(bytes.size())
+                           .arg(kRecord),
+                       AppError::Kind::Input);
+    // Every record is checked before any is taken: a file that is not one is refused whole.
+    for (qsizetype at = 0; at + kRecord <= bytes.size(); at += kRecord) {
+        const auto* r = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+        const qsizetype record = at / kRecord + 1;
+        if (r[0] > kNumber)
+            throw notStockEx(path, record, at, QStringLiteral("barkod numarası uzunluğu"), r[0], kNumber);
+        if (r[23] > kDescription)
+            throw notStockEx(path, record, at + 23, QStringLiteral("açıklama uzunluğu"), r[23], kDescription);
+    }
     out.reserve(size_t(bytes.size() / kRecord));
     for (qsizetype at = 0; at + kRecord <= bytes.size(); at += kRecord) {
         const char* r = bytes.constData() + at;
-        const int n = std::min<int>(static_cast<unsigned char>(r[0]), kNumber);
-        const int m = std::min<int>(static_cast<unsigned char>(r[23]), kDescription);
-        out.push_back(
-            {Codepage::decode1254(QByteArray(r + 1, n)), Codepage::decode1254(QByteArray(r + 24, m))});
+        out.push_back({Codepage::decode1254(QByteArray(r + 1, static_cast<unsigned char>(r[0]))),
+                       Codepage::decode1254(QByteArray(r + 24, static_cast<unsigned char>(r[23])))});
     }
     return out;
 }
 
 int appendNumbers(RecordTable& table, const QString& text, const std::function<void()>& breathe) {
-    RecordTable::Batch batch(table, true);
-    int added = 0;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    auto add = [&](qsizetype end) {
-        table.appendWithValues({text.mid(start, end - start)});
-        if ((++added & 1023) == 0 && breathe) breathe();
-    };
-    // The same line rule as splitLines: CR LF, LF or CR; a final break adds no line.
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        add(i);
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) add(n);
-    return added;
+    return table.appendRun([&](RecordTable& t) {
+        int added = 0;
+        qsizetype start = 0;
+        const qsizetype n = text.size();
+        auto add = [&](qsizetype end) {
+            t.appendWithValues({text.mid(start, end - start)});
+            if ((++added & 1023) == 0 && breathe) breathe();
+        };
+        // The same line rule as splitLines: CR LF, LF or CR; a final break adds no line.
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text[i];
+            if (c != u'\r' && c != u'\n') continue;
+            add(i);
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+            start = i + 1;
+        }
+        if (start < n) add(n);
+    });
 }
 
 } // namespace BatchFiles

@@ -31,8 +31,7 @@ Result run(const QString& path, RecordTable& table, const std::function<void(int
     const Workbook::Range range = book->usedRange();
     const int total = range.rowCount();
     if (progress) progress(0, total);
-    try {
-        RecordTable::Batch batch(table, true);
+    table.appendRun([&](RecordTable&) {
         book->readRows(7, [&](int index, const QVector<Workbook::Cell>& cells) {
             auto text = [&](int column) {
                 return TextRules::trimControl(Workbook::cellText(cells.value(column)));
@@ -49,11 +48,7 @@ Result run(const QString& path, RecordTable& table, const std::function<void(int
             if (progress && ((index & 255) == 0 || index == total)) progress(index, total);
             return true;
         });
-    } catch (const AppError& e) {
-        table.cancel(); // a half-filled record is not kept
-        throw AppError(e.message() +
-                       QStringLiteral("\r\n\r\nHatadan önce %1 kayıt eklendi.").arg(result.added));
-    }
+    });
     return result;
 }
 

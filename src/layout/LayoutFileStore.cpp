@@ -1,6 +1,7 @@
 #include "LayoutFileStore.h"
 
 #include "app/GeneralSettings.h"
+#include "common/AppError.h"
 #include "common/IniFile.h"
 
 #include <QFileInfo>
@@ -11,8 +12,18 @@ QString LayoutFileStore::path(const QString& name) const {
     return m_dir + name;
 }
 
+bool LayoutFileStore::isPlainName(const QString& name) {
+    // Both separators count on every system: the name may come from a Windows machine.
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':');
+}
+
 bool LayoutFileStore::exists(const QString& name) const {
-    return !name.isEmpty() && QFileInfo(path(name)).isFile();
+    return isPlainName(name) && QFileInfo(path(name)).isFile();
+}
+
+QString LayoutFileStore::activeName(const QString& remembered) const {
+    return exists(remembered) ? remembered : QString::fromLatin1(GeneralSettings::kSettingsFile);
 }
 
 bool LayoutFileStore::isMainSettingsFile(const QString& anyPath) {
@@ -20,10 +31,15 @@ bool LayoutFileStore::isMainSettingsFile(const QString& anyPath) {
 }
 
 LayoutSettings LayoutFileStore::load(const QString& name, const LayoutSettings& keep) const {
-    return LayoutFile::load(IniFile(path(name)), keep);
+    // A name that leaves the program folder reads as a missing file.
+    return LayoutFile::load(IniFile(isPlainName(name) ? path(name) : QString()), keep);
 }
 
 void LayoutFileStore::save(const QString& name, const LayoutSettings& s) const {
+    if (!isPlainName(name))
+        throw AppError(QStringLiteral("\r\nAyar dosyası program klasöründe değil: %1\r\n\r\n*** Kayıt "
+                                      "yapılmadı.")
+                           .arg(name));
     IniFile(path(name)).writeValues(QString::fromLatin1(LayoutFile::kSection), LayoutFile::saveValues(s));
     writeGeneral(s);
 }

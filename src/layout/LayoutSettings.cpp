@@ -287,7 +287,8 @@ QStringList LayoutSettings::barWidthNames() {
 double LayoutSettings::narrowBarWidth() const {
     const QStringList names = barWidthNames();
     if (ComboBox1 < 0 || ComboBox1 >= names.size()) return 0.254;
-    return TextRules::parseDecimal(names[ComboBox1]).value_or(0.254);
+    // The choices are written with a comma whatever the user's locale.
+    return IniFile::parseFloat(names[ComboBox1]).value_or(0.254);
 }
 
 namespace LayoutFile {

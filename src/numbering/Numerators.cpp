@@ -15,14 +15,15 @@ QString Sequential::text(qint64 n) const {
 }
 
 void run(RecordTable& table, const Sequential& s, const Progress& progress) {
-    RecordTable::Batch batch(table, true);
-    qint64 done = 0;
-    for (qint64 n = s.start; n <= s.end; ++n) {
-        const QString t = s.text(n);
-        table.appendWithValues({t, s.descriptionIsNumber ? t : s.description});
-        if (++done % kProgressEvery == 0 && progress) progress(done);
-    }
-    if (progress) progress(done);
+    table.appendRun([&](RecordTable& r) {
+        qint64 done = 0;
+        for (qint64 n = s.start; n <= s.end; ++n) {
+            const QString t = s.text(n);
+            r.appendWithValues({t, s.descriptionIsNumber ? t : s.description});
+            if (++done % kProgressEvery == 0 && progress) progress(done);
+        }
+        if (progress) progress(done);
+    });
 }
 
 std::optional<qint64> Ean::firstTooLong() const {
@@ -40,13 +41,12 @@ QString Ean::body(qint64 i) const {
 }
 
 void run(RecordTable& table, const Ean& e, const Progress& progress) {
-    {
-        RecordTable::Batch batch(table, true);
+    table.appendRun([&](RecordTable& r) {
         for (qint64 i = 1; i <= e.count; ++i) {
-            table.appendWithValues({Ean8::code(e.body(i)), QString(), QString()});
+            r.appendWithValues({Ean8::code(e.body(i)), QString(), QString()});
             if (i % kProgressEvery == 0 && progress) progress(i);
         }
-    }
+    });
     table.first();
 }
 

@@ -25,6 +25,19 @@ bool pictureWanted(const QString& path, int height, int width) {
 
 } // namespace
 
+QString PrintRun::missingLabelSize(const LayoutSettings& s) {
+    QStringList zero;
+    if (!(s.etiket_yukseklik > 0))
+        zero << QStringLiteral("Etiket Yüksekliği %1 mm").arg(TextRules::shortestDecimal(s.etiket_yukseklik));
+    if (!(s.ColumnWidthx > 0))
+        zero << QStringLiteral("Etiket Genişliği %1 mm").arg(TextRules::shortestDecimal(s.ColumnWidthx));
+    if (zero.isEmpty()) return {};
+    return QStringLiteral("\r\nEtiket ölçüleri girilmemiş: %1.\r\n\r\nAyarlar sayfasında etiket "
+                          "yüksekliğini ve genişliğini girip \"Ayarları Kaydet\" ile kaydedin ya da \"Ayar "
+                          "Yükle\" ile bir ayar dosyası yükleyin.\r\n\r\n*** İşlem gerçekleştirilmedi.")
+        .arg(zero.join(QStringLiteral(", ")));
+}
+
 QString PrintRun::lineBreaks(const QString& text) {
     QString t = text;
     t.replace(QLatin1String("+++"), QLatin1String("\r\n"));
@@ -109,6 +122,12 @@ std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
     }
     // 6.
     if (c.table.recordCount() == 0) return std::nullopt;
+    // Without a layout (a first run: no layout file, the page's initial values)
+    // every label would come out blank; say so once instead of printing them.
+    if (const QString missing = missingLabelSize(s); !missing.isEmpty()) {
+        c.messages.warning(missing);
+        return std::nullopt;
+    }
 
     // 7.-9. Rows. Each picture file is read once, when a row first needs it,
     // and its bytes are shared by every row.

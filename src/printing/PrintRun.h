@@ -38,6 +38,9 @@ public:
     static std::vector<LabelRow> buildRows(RecordTable& table, int mode, const QByteArray& logo,
                                            const std::function<const QByteArray&()>& domesticLogo,
                                            bool domesticControl, bool domesticFlag);
+    // The warning for a label without height or width (not above 0); empty
+    // when the label has a size.
+    static QString missingLabelSize(const LayoutSettings& s);
     // "+++" becomes a line break.
     static QString lineBreaks(const QString& text);
     // How many labels a record yields.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 DataFolder::DataFolder(const QString& programDir)
     : m_path(QDir(programDir).filePath(QStringLiteral("Veriler"))) {}
@@ -26,8 +27,7 @@ void DataFolder::ensureStandardFiles() const {
     if (!QDir().mkpath(m_path))
         throw AppError(
             QStringLiteral("\r\nVeri klasörü oluşturulamadı: %1").arg(QDir::toNativeSeparators(m_path)));
-    if (!QFileInfo::exists(filePath(QLatin1String(kDefaultFile))))
-        RecordTable::createDataFile(filePath(QLatin1String(kDefaultFile)));
+    RecordTable::createDataFileIfMissing(filePath(QLatin1String(kDefaultFile)));
 }
 
 QString DataFolder::dailyFileName(const QDate& day) {
@@ -36,7 +36,7 @@ QString DataFolder::dailyFileName(const QDate& day) {
 
 QString DataFolder::ensureDailyFile(const QDate& day) const {
     const QString name = dailyFileName(day);
-    if (!QFileInfo::exists(filePath(name))) RecordTable::createDataFile(filePath(name));
+    RecordTable::createDataFileIfMissing(filePath(name));
     return name;
 }
 
@@ -52,7 +52,9 @@ void DataFolder::createDataFile(const QString& fileName) const {
 void DataFolder::removeDataFile(const QString& fileName) const {
     const QString full = filePath(fileName);
     QFile::setPermissions(full, QFile::permissions(full) | QFile::WriteOwner);
-    QFile::remove(full);
+    QFile file(full);
+    if (!file.remove() && QFileInfo::exists(full))
+        throw AppError(QStringLiteral("\r\nGrup silinemedi: %1\r\n\r\n%2").arg(fileName, file.errorString()));
     // Older versions kept an index beside the table: "abc.db" -> "abcidx".
     QFile::remove(full.left(full.size() - 3) + QStringLiteral("idx"));
     for (const QString& c : RecordTable::companionFiles(full))
@@ -79,7 +81,11 @@ Result fromInput(const QString& typed) {
     for (QChar& c : name)
         if (replaced.contains(c)) c = u'_';
     r.fileName = name + QStringLiteral(".db");
-    r.status = Result::Ok;
+    // Windows keeps these names for devices, whatever the extension: such a
+    // file can be neither made nor opened there.
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    r.status = device.match(r.fileName.section(u'.', 0, 0)).hasMatch() ? Result::Reserved : Result::Ok;
     return r;
 }
 

@@ -28,8 +28,9 @@ public:
     QStringList dataFiles() const { return listDataFiles(m_path); }
     static QStringList listDataFiles(const QString& folder);
     void createDataFile(const QString& fileName) const;
-    // Removes the file and the companions the store and older versions leave;
-    // failures are ignored.
+    // Removes the file and the companions the store and older versions leave.
+    // Throws AppError when the file itself stays; a companion that stays is
+    // harmless and ignored.
     void removeDataFile(const QString& fileName) const;
 
 private:
@@ -40,7 +41,7 @@ private:
 namespace GroupName {
 
 struct Result {
-    enum Status { Ok, Empty, TooLong } status = Empty;
+    enum Status { Ok, Empty, TooLong, Reserved } status = Empty;
     QString trimmed;  // the text put back into the input box
     QString fileName; // with ".db" appended
 };

@@ -2,12 +2,17 @@
 
 #include "common/AppError.h"
 #include "common/Codepage.h"
+#include "common/PlatformFile.h"
 #include "common/TextRules.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
+#include <QThread>
 #include <algorithm>
 #include <exception>
 #include <sqlite3.h>
@@ -60,7 +65,8 @@ QString displayName(const QString& path) {
     const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     throw AppError(
         QStringLiteral("\r\n%1: %2\r\n\r\n%3")
-            .arg(action, displayName(path), reason.isEmpty() ? detail : reason + u" (" + detail + u')'));
+            .arg(action, displayName(path), reason.isEmpty() ? detail : reason + u" (" + detail + u')'),
+        AppError::Kind::DataFile);
 }
 
 struct DbHandle {
@@ -157,49 +163,109 @@ QStringList RecordTable::companionFiles(const QString& path) {
     return {path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
 }
 
+namespace {
+
+// Makes a complete data file under a temporary name beside `path` and
+// returns that name. Throws AppError; leaves nothing behind on failure.
+QString buildDataFile(const QString& path) {
+    const QString action = QStringLiteral("Veri dosyası oluşturulamadı");
+    QString temp;
+    for (int i = 0; temp.isEmpty() || QFileInfo::exists(temp); ++i)
+        temp = path + QStringLiteral(".yeni-%1-%2").arg(QCoreApplication::applicationPid()).arg(i);
+    const auto removeTemp = [&] {
+        QFile::remove(temp);
+        for (const QString& c : RecordTable::companionFiles(temp))
+            QFile::remove(c);
+    };
+    DbHandle h;
+    const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(temp));
+    int rc = sqlite3_open_v2(native.constData(), &h.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(h.db, RecordTable::kBusyTimeoutMs);
+        const QByteArray sql =
+            "PRAGMA journal_mode=WAL; " + RecordTable::createStatement(QFileInfo(path).fileName()).toUtf8();
+        rc = sqlite3_exec(h.db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(h.db ? sqlite3_errmsg(h.db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(h.db);
+        h.db = nullptr;
+        removeTemp();
+        throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\n%3").arg(action, displayName(path), msg),
+                       AppError::Kind::DataFile);
+    }
+    sqlite3_close_v2(h.db); // the last connection folds the WAL back into the file
+    h.db = nullptr;
+    return temp;
+}
+
+} // namespace
+
 void RecordTable::createDataFile(const QString& path) {
     const QString action = QStringLiteral("Veri dosyası oluşturulamadı");
     if (QFileInfo::exists(path))
-        throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\nDosya zaten var.").arg(action, displayName(path)));
-    bool ok = false;
-    {
-        DbHandle h;
-        const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
-        int rc =
-            sqlite3_open_v2(native.constData(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc == SQLITE_OK) {
-            const QByteArray sql =
-                "PRAGMA journal_mode=WAL; " + createStatement(QFileInfo(path).fileName()).toUtf8();
-            rc = sqlite3_exec(h.db, sql.constData(), nullptr, nullptr, nullptr);
-        }
-        if (rc != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(h.db ? sqlite3_errmsg(h.db) : sqlite3_errstr(rc));
-            sqlite3_close_v2(h.db);
-            h.db = nullptr;
-            // Leave nothing half-made behind.
-            QFile::remove(path);
-            for (const QString& c : companionFiles(path))
-                QFile::remove(c);
-            throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\n%3").arg(action, displayName(path), msg));
-        }
-        ok = true;
+        throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\nDosya zaten var.").arg(action, displayName(path)),
+                       AppError::Kind::DataFile);
+    const QString temp = buildDataFile(path);
+    // A rename that never replaces: another file of that name wins.
+    if (!PlatformFile::renameNoReplace(temp, path)) {
+        QFile::remove(temp);
+        throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\nDosya zaten var.").arg(action, displayName(path)),
+                       AppError::Kind::DataFile);
     }
-    Q_UNUSED(ok);
+}
+
+void RecordTable::createDataFileIfMissing(const QString& path) {
+    const auto whole = [&] {
+        const QFileInfo info(path);
+        return info.exists() && !(info.isFile() && info.size() == 0);
+    };
+    if (whole()) return;
+    // Runs starting together take turns here, so an empty file is only ever
+    // replaced by the one run that found it empty.
+    QLockFile lock(path + QStringLiteral(".olustur.lock"));
+    lock.setStaleLockTime(30000);
+    // Short steps: QLockFile's own wait doubles up to seconds between tries.
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(0) && waited.elapsed() < RecordTable::kBusyTimeoutMs)
+        QThread::msleep(20);
+    if (!lock.isLocked())
+        throw AppError(QStringLiteral("\r\nVeri dosyası oluşturulamadı: %1\r\n\r\nBaşka bir program dosyayı "
+                                      "oluşturuyor; bir süre sonra yeniden deneyin.")
+                           .arg(displayName(path)),
+                       AppError::Kind::DataFile);
+    if (whole()) return; // another run made it meanwhile
+    const QString temp = buildDataFile(path);
+    // An empty file of that name is no data file (a copy cut short, an older crash).
+    if (QFileInfo::exists(path)) QFile::remove(path);
+    if (!PlatformFile::renameNoReplace(temp, path)) {
+        QFile::remove(temp);
+        if (!whole())
+            throw AppError(QStringLiteral("\r\nVeri dosyası oluşturulamadı: %1").arg(displayName(path)),
+                           AppError::Kind::DataFile);
+    }
 }
 
 void RecordTable::open(const QString& path) {
     const QString action = QStringLiteral("Veri dosyası açılamadı");
     if (!QFileInfo(path).isFile())
-        throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\nDosya bulunamadı.").arg(action, displayName(path)));
+        throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\nDosya bulunamadı.").arg(action, displayName(path)),
+                       AppError::Kind::DataFile);
 
     auto store = std::make_unique<Store>();
     store->path = path;
     const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
     int rc = sqlite3_open_v2(native.constData(), &store->h.db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) fail(store->db(), rc, path, action);
+    // A file another program holds is refused soon; once open, writes wait longer.
     sqlite3_busy_timeout(store->db(), 2000);
     if (sqlite3_db_readonly(store->db(), "main") == 1) fail(nullptr, SQLITE_READONLY, path, action);
-    store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", action);
+    if (QFileInfo(path).size() == 0)
+        throw AppError(QStringLiteral("\r\n%1: %2\r\n\r\nDosya boş: geçerli bir veri dosyası değil.")
+                           .arg(action, displayName(path)),
+                       AppError::Kind::DataFile);
 
     // The file's single table, whatever its name, with the label record columns.
     {
@@ -216,7 +282,8 @@ void RecordTable::open(const QString& path) {
             throw AppError(
                 QStringLiteral("\r\n%1: %2\r\n\r\nDosya geçerli bir veri dosyası değil (%3 tablo içeriyor).")
                     .arg(action, displayName(path))
-                    .arg(tables.size()));
+                    .arg(tables.size()),
+                AppError::Kind::DataFile);
         store->table = tables.first();
         Stmt info;
         store->prepare(info, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(store->table)), action);
@@ -228,11 +295,15 @@ void RecordTable::open(const QString& path) {
             if (!columns.contains(QLatin1String(f.name)))
                 throw AppError(
                     QStringLiteral("\r\n%1: %2\r\n\r\nDosya geçerli bir veri dosyası değil (%3 alanı yok).")
-                        .arg(action, displayName(path), QLatin1String(f.name)));
+                        .arg(action, displayName(path), QLatin1String(f.name)),
+                    AppError::Kind::DataFile);
     }
+    // Only a file found to be a data file is touched: WAL mode is written into its header.
+    store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", action);
     // A file another program holds locked for writing is refused now, not at the first post.
     rc = sqlite3_exec(store->db(), "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) fail(store->db(), rc, path, action);
+    sqlite3_busy_timeout(store->db(), kBusyTimeoutMs);
 
     const QString t = quoteIdent(store->table);
     const QString cols = QStringLiteral("NM, TN, TN2, TN3, TN4, ADET, MENSEI");
@@ -363,8 +434,9 @@ void RecordTable::reloadRows() {
     std::vector<qint64> rowids;
     {
         Stmt st;
-        m_store->prepare(st, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdent(m_store->table)),
-                         action);
+        m_store->prepare(
+            st, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdent(m_store->table)),
+            action);
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
             rowids.push_back(sqlite3_column_int64(st.s, 0));
@@ -534,7 +606,7 @@ void RecordTable::post() {
     m_state = State::Browse;
     m_eof = m_bof = false;
     if (m_store->inTransaction) {
-        m_uncommitted.push_back(r);
+        if (!m_store->replacing) m_uncommitted.push_back(r); // a replacement is rolled back whole
         if (++m_store->sinceCommit >= kBatchSize && !m_store->replacing) commitBatch();
     }
     if (conflict) {
@@ -601,8 +673,9 @@ void RecordTable::remove() {
     if (!storedRecordUnchanged()) {
         if (guarded) sqlite3_exec(m_store->db(), "ROLLBACK", nullptr, nullptr, nullptr);
         reloadRows();
-        throw AppError(QStringLiteral("\r\nSilinecek kayıt bu arada başka bir program tarafından değiştirildi "
-                                      "ya da silindi; hiçbir kayıt silinmedi.\r\n\r\nListe yenilendi."));
+        throw AppError(
+            QStringLiteral("\r\nSilinecek kayıt bu arada başka bir program tarafından değiştirildi "
+                           "ya da silindi; hiçbir kayıt silinmedi.\r\n\r\nListe yenilendi."));
     }
     const qint64 id = m_rowids.at(size_t(m_cur));
     sqlite3_stmt* s = m_store->remove.s;
@@ -773,6 +846,20 @@ int RecordTable::Batch::kept() const {
     return m_table.recordCount() - m_startCount;
 }
 
+int RecordTable::Batch::keepPosted() noexcept {
+    try {
+        commit();
+    } catch (...) {
+        // What the file refused is not kept; kept() says what is.
+    }
+    return kept();
+}
+
+QString RecordTable::Batch::keptNote(int kept) {
+    return kept > 0 ? QStringLiteral("\r\n\r\nHatadan önce eklenen %1 kayıt dosyada kaldı.").arg(kept)
+                    : QStringLiteral("\r\n\r\nDosyaya hiç kayıt eklenmedi.");
+}
+
 void RecordTable::Batch::finish() {
     m_done = true;
     const auto tellViews = [this] {
@@ -795,9 +882,31 @@ void RecordTable::Batch::finish() {
     tellViews();
 }
 
+int RecordTable::appendRun(const std::function<void(RecordTable&)>& work) {
+    const bool outermost = m_batchDepth == 0;
+    Batch batch(*this, true);
+    try {
+        work(*this);
+        if (m_state != State::Browse) cancel();
+        batch.commit();
+    } catch (const AppError& e) {
+        cancel();
+        const int kept = batch.keepPosted();
+        // Inside a replacement nothing is kept: the old records come back.
+        if (!outermost) throw;
+        throw AppError(e.message() + Batch::keptNote(kept), e.kind());
+    } catch (...) {
+        cancel();
+        batch.keepPosted();
+        throw;
+    }
+    return batch.kept();
+}
+
 void RecordTable::replaceAll(const std::function<void(RecordTable&)>& load) {
     requireOpen();
-    if (m_batchDepth > 0) throw AppError(QStringLiteral("\r\nKayıtlar başka bir işlem sürerken değiştirilemez."));
+    if (m_batchDepth > 0)
+        throw AppError(QStringLiteral("\r\nKayıtlar başka bir işlem sürerken değiştirilemez."));
     cancel();
     const QString action = QStringLiteral("Kayıtlar yazılamadı");
     m_store->exec("BEGIN IMMEDIATE", action);
@@ -883,7 +992,8 @@ void RecordTable::commitBatch() {
 void RecordTable::resyncAfterFailure() {
     if (!m_store) return;
     sqlite3* db = m_store->db();
-    if (m_store->inTransaction && sqlite3_get_autocommit(db)) {
+    // (A replacement is never written again in part: its old records are back.)
+    if (m_store->inTransaction && !m_store->replacing && sqlite3_get_autocommit(db)) {
         const QByteArray sql = "INSERT INTO " + quoteIdent(m_store->table).toUtf8() +
                                " (NM, TN, TN2, TN3, TN4, ADET, MENSEI) VALUES (?,?,?,?,?,?,?)";
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

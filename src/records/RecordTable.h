@@ -27,6 +27,11 @@ public:
     static QString createStatement(const QString& fileName);
     // Creates a new data file at `path` (which must not exist). Throws AppError.
     static void createDataFile(const QString& path);
+    // Creates the data file when there is none (an empty file counts as none).
+    // The file is made whole under another name and renamed into place, so a
+    // run starting at the same moment finds no file or a complete one; when
+    // another run was first, its file stays and is used. Throws AppError.
+    static void createDataFileIfMissing(const QString& path);
     // Files the store may leave beside a data file (journal, WAL, shared memory).
     static QStringList companionFiles(const QString& path);
 
@@ -37,6 +42,8 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
     QString fileName() const;
+    // How long a statement waits for another program's write to finish.
+    static constexpr int kBusyTimeoutMs = 10000;
 
     State state() const { return m_state; }
     bool isModified() const { return m_modified; }
@@ -92,6 +99,12 @@ public:
     // at the end. On failure the old records are back and the error is thrown.
     void replaceAll(const std::function<void(RecordTable&)>& load);
 
+    // A long run of appends (an import, a numerator): `work` appends and posts
+    // the records in one quiet batch. An error on the way, or a commit the
+    // file refuses (a full disk), is thrown again saying how many records the
+    // file kept; a half-filled record is dropped. Returns the records added.
+    int appendRun(const std::function<void(RecordTable&)>& work);
+
     // Groups the posts of a long run into transactions for speed. Records are
     // committed every few thousand posts and by commit(), which throws when
     // the file refuses them (a full disk). A batch left by an error commits
@@ -109,6 +122,12 @@ public:
         // Records the batch added that are in the file now (after a failed
         // commit: those committed before it).
         int kept() const;
+        // After an error: commits what was posted before it, as far as the
+        // file takes it, and returns kept().
+        int keepPosted() noexcept;
+        // The sentence that tells the user how many records an interrupted
+        // run left in the file.
+        static QString keptNote(int kept);
 
     private:
         void finish();

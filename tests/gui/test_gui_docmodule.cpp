@@ -64,7 +64,7 @@ struct Watchdog {
 };
 
 QByteArray iniFor(const HttpStub& http) {
-    return "[genel]\r\n_httpx=" + http.address().toLatin1() + "\r\n";
+    return "[genel]\r\n_httpx=" + http.address().toLatin1() + "\r\n" + GuiApp::kLabelLayout;
 }
 
 QAction* moduleItem(Tbarform& w) {

@@ -63,7 +63,7 @@ QProcessEnvironment withoutDisplay() {
 class TestGuiProgram : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Program::loadTranslations(*qApp); }
+    void initTestCase() { Program::setUpApplication(*qApp); }
     void init() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
 
     // With a screen, "1 1" and "3 1" show their window, and the program ends
@@ -73,8 +73,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("answers"); // the button (or key) for each window, in order
         QTest::addColumn<QStringList>("windows");
         QTest::addColumn<int>("status");
-        QTest::newRow("1 1: preview, closed") << "1" << QStringList{"Esc"} << QStringList{"Baskı Önizleme"}
-                                              << int(BatchRun::Done);
+        QTest::newRow("1 1: preview, closed")
+            << "1" << QStringList{"Esc"} << QStringList{"Baskı Önizleme"} << int(BatchRun::Done);
         QTest::newRow("3 1: printer choice cancelled")
             << "3" << QStringList{"Vazgeç"} << QStringList{"Yazıcı Seçimi"} << int(BatchRun::Stopped);
         QTest::newRow("3 1: chosen, print dialog cancelled")
@@ -90,6 +90,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         TempProgramFolder dir;
         writeFile(dir.file("rapx.rtm"), "x");
+        writeFile(dir.file("barkod_ayarlar.ini"), GuiApp::kLabelLayout);
         writeFile(dir.file("Barkod.txt"), "5\r\n6\r\n");
         seedOld(dir);
         MemoryCredentials credentials;
@@ -119,7 +120,8 @@ private Q_SLOTS:
         QTest::newRow("the window") << QStringList() << "Ekran bulunamadı";
         QTest::newRow("the record page") << QStringList{"6"} << "Ekran bulunamadı";
         QTest::newRow("a preview that ends") << QStringList{"1", "1"} << "Önizleme için ekran gerekir";
-        QTest::newRow("a printer choice that ends") << QStringList{"3", "1"} << "Yazıcı seçimi için ekran gerekir";
+        QTest::newRow("a printer choice that ends")
+            << QStringList{"3", "1"} << "Yazıcı seçimi için ekran gerekir";
     }
     void withoutADisplay() {
         QFETCH(QStringList, args);

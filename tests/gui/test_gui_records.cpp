@@ -99,7 +99,8 @@ private Q_SLOTS:
     void typedTextIsNeverLost_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("enter");
-        for (const char* c : {"Kaydet", "Alt+A", "Yeni", "Alt+E", "ilk", "son", "Grup Aç", "Yeni Grup", "kapat"})
+        for (const char* c :
+             {"Kaydet", "Alt+A", "Yeni", "Alt+E", "ilk", "son", "Grup Aç", "Yeni Grup", "kapat"})
             QTest::newRow(c) << QString::fromUtf8(c) << false;
         QTest::newRow("Enter, Grup Aç") << QStringLiteral("Grup Aç") << true;
         QTest::newRow("Enter, Yeni Grup") << QStringLiteral("Yeni Grup") << true;
@@ -115,18 +116,25 @@ private Q_SLOTS:
         type(QStringLiteral("elma"));
         if (enter) key(Qt::Key_Return);
 
-        if (command == "Kaydet") click(button(w, "btnKaydet"));
-        else if (command == "Alt+A") key(Qt::Key_A, Qt::AltModifier);
-        else if (command == "Yeni") click(button(w, "btnYeni"));
-        else if (command == "Alt+E") key(Qt::Key_E, Qt::AltModifier);
-        else if (command == "ilk") click(button(w, "btnIlk"));
-        else if (command == "son") click(button(w, "btnSon"));
+        if (command == "Kaydet")
+            click(button(w, "btnKaydet"));
+        else if (command == "Alt+A")
+            key(Qt::Key_A, Qt::AltModifier);
+        else if (command == "Yeni")
+            click(button(w, "btnYeni"));
+        else if (command == "Alt+E")
+            key(Qt::Key_E, Qt::AltModifier);
+        else if (command == "ilk")
+            click(button(w, "btnIlk"));
+        else if (command == "son")
+            click(button(w, "btnSon"));
         else if (command == "Grup Aç") {
             app.then(pickGroup("b.db"));
             click(button(w, "btnGrupAc"));
         } else if (command == "Yeni Grup") {
             app.then(typeAndOk("Yeni"));
-            app.thenBox("\r\nİşlem başarıyla tamamlandı.\r\n\r\nOluşturulan gruba geçmek istermisiniz.", "Evet");
+            app.thenBox("\r\nİşlem başarıyla tamamlandı.\r\n\r\nOluşturulan gruba geçmek istermisiniz.",
+                        "Evet");
             click(button(w, "btnYeniGrup"));
         } else if (command == "kapat") {
             w.close();
@@ -228,9 +236,58 @@ private Q_SLOTS:
         QCOMPARE(app.answers->unexpected, QStringList());
     }
 
+    // A delete the file system refuses is reported, not called a success, and
+    // the group stays in the list.
+    void deleteGroupThatStays() {
+        GuiApp app;
+        seed(app.dir, "eski.db", {{"1"}});
+        const QString file = app.dir.file("Veriler/eski.db");
+        if (QProcess::execute("chattr", {"+i", file}) != 0) QSKIP("needs chattr and root");
+        Tbarform& w = app.start();
+        QString text;
+        app.then(pickGroup("eski.db"));
+        app.thenBox("\r\nişleme devam edilsin mi?", "Evet");
+        app.then([&](QWidget* m) {
+            text = static_cast<QMessageBox*>(m)->text();
+            static_cast<QDialog*>(m)->accept();
+        });
+        click(button(w, "btnGrupSil"));
+        QVERIFY(app.waitAnswered());
+        QProcess::execute("chattr", {"-i", file});
+        QVERIFY2(text.contains("Grup silinemedi"), qPrintable(text));
+        QVERIFY(QFileInfo::exists(file));
+        QStringList listed;
+        app.then([&](QWidget* m) {
+            auto* list = m->findChild<QListWidget*>(QStringLiteral("filex"));
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->item(i)->text();
+            static_cast<QDialog*>(m)->reject();
+        });
+        click(button(w, "btnGrupSil"));
+        QVERIFY(app.waitAnswered());
+        QVERIFY(listed.contains("eski.db"));
+        QCOMPARE(app.answers->unexpected, QStringList());
+    }
+
+    // A name Windows keeps for a device is refused with a message; no file is made.
+    void reservedGroupNameIsRefused() {
+        GuiApp app;
+        Tbarform& w = app.start();
+        QString text;
+        app.then(typeAndOk("nul.txt"));
+        app.then([&](QWidget* m) {
+            text = static_cast<QMessageBox*>(m)->text();
+            static_cast<QDialog*>(m)->accept();
+        });
+        click(button(w, "btnYeniGrup"));
+        QVERIFY(app.waitAnswered());
+        QVERIFY2(text.contains("grup adı olarak kullanılamaz"), qPrintable(text));
+        QCOMPARE(DataFolder(app.dir.path()).dataFiles(), QStringList{"Default.db"});
+    }
+
     // "Tümünü Önizle" opens the preview, which takes keys and closes with Esc.
     void previewOpensAndCloses() {
-        GuiApp app;
+        GuiApp app(GuiApp::kLabelLayout);
         writeFile(app.dir.file("rapx.rtm"), "x");
         seed(app.dir, "Default.db", {{"8690001", "", "", "", "", "1"}});
         Tbarform& w = app.start();
@@ -253,17 +310,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("records");
-        QTest::newRow("F3") << int(Qt::Key_F3) << "" << "ETA SQL CARİ SEÇ" << 0;
-        QTest::newRow("F5") << int(Qt::Key_F5) << "" << "ETA Websis Sipariş Cari Seçimi" << 0;
-        QTest::newRow("F7") << int(Qt::Key_F7) << "869000000000001" << "Baskı Önizleme" << 1;
-        QTest::newRow("F8") << int(Qt::Key_F8) << "Ürün: Çay\r\nBarkod: 8690001" << "Baskı Önizleme" << 1;
+        QTest::newRow("F3") << int(Qt::Key_F3) << ""
+                            << "ETA SQL CARİ SEÇ" << 0;
+        QTest::newRow("F5") << int(Qt::Key_F5) << ""
+                            << "ETA Websis Sipariş Cari Seçimi" << 0;
+        QTest::newRow("F7") << int(Qt::Key_F7) << "869000000000001"
+                            << "Baskı Önizleme" << 1;
+        QTest::newRow("F8") << int(Qt::Key_F8) << "Ürün: Çay\r\nBarkod: 8690001"
+                            << "Baskı Önizleme" << 1;
     }
     void functionKeyOpensOneWindow() {
         QFETCH(int, key);
         QFETCH(QString, clipboard);
         QFETCH(QString, window);
         QFETCH(int, records);
-        GuiApp app("[genel]\r\nwebyazdir=2\r\n");
+        GuiApp app(QByteArray("[genel]\r\nwebyazdir=2\r\n") + GuiApp::kLabelLayout);
         writeFile(app.dir.file("rapx.rtm"), "x");
         Tbarform& w = app.start();
         QGuiApplication::clipboard()->setText(clipboard);
@@ -291,7 +352,8 @@ private Q_SLOTS:
             if (t->inherits("QTipLabel") && t->isVisible()) tip = qobject_cast<QLabel*>(t);
         QVERIFY(tip);
         QTextDocument shown;
-        if (tip->textFormat() == Qt::PlainText || (tip->textFormat() == Qt::AutoText && !Qt::mightBeRichText(tip->text())))
+        if (tip->textFormat() == Qt::PlainText ||
+            (tip->textFormat() == Qt::AutoText && !Qt::mightBeRichText(tip->text())))
             shown.setPlainText(tip->text());
         else
             shown.setHtml(tip->text());
@@ -303,7 +365,7 @@ private Q_SLOTS:
     // open: the grid follows, and an edit begun before never lands on a record
     // the other program wrote; it is kept as a new record.
     void batchRunWhileTheWindowIsOpen() {
-        GuiApp app;
+        GuiApp app(GuiApp::kLabelLayout);
         writeFile(app.dir.file("rapx.rtm"), "x");
         seed(app.dir, "Default.db", {{"1"}, {"2"}});
         Tbarform& w = app.start();

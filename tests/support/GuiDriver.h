@@ -7,8 +7,9 @@
 
 #include "TestSupport.h"
 #include "app/ui/AppWindows.h"
-#include "common/ui/FileChooser.h"
+#include "app/ui/Program.h"
 #include "common/DisplayText.h"
+#include "common/ui/FileChooser.h"
 #include "common/ui/QtMessages.h"
 #include "printing/ui/ReportOutput.h"
 
@@ -57,8 +58,10 @@ private:
         seen << (box ? QStringLiteral("box: ") + box->text() : m->windowTitle());
         if (m_answers.empty()) {
             unexpected << seen.last();
-            if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
-            else m->close();
+            if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
+            else
+                m->close();
             return;
         }
         Answer a = std::move(m_answers.front());
@@ -177,7 +180,18 @@ struct GuiApp {
     std::unique_ptr<UiContext> ctx;
     std::unique_ptr<AppWindows> windows;
 
+    // A layout to print with: a 40 × 80 mm label on the report type of the
+    // settings file (without one the print run stops and says so).
+    static constexpr const char* kLabelLayout =
+        "[AYARLAR]\r\npgtp=10\r\nbilgilerxxx=40\r\nColumnWidthx=80\r\nRzSpinEdit3=5\r\nRzSpinEdit4=8\r\n"
+        "RzSpinEdit1=20\r\nRzSpinEdit2=70\r\n";
+
     explicit GuiApp(const QByteArray& ini = {}) {
+        static const bool setUp = [] {
+            Program::setUpApplication(*qApp);
+            return true;
+        }();
+        Q_UNUSED(setUp);
         if (!ini.isNull()) writeFile(dir.file("barkod_ayarlar.ini"), ini);
     }
     ~GuiApp() {
@@ -186,7 +200,8 @@ struct GuiApp {
     }
     Tbarform& start(const QStringList& arguments = {}) {
         answers = std::make_unique<ModalAnswers>();
-        ctx = std::make_unique<UiContext>(UiContext{messages, modal, files, output, dir.path(), &credentials});
+        ctx =
+            std::make_unique<UiContext>(UiContext{messages, modal, files, output, dir.path(), &credentials});
         windows = std::make_unique<AppWindows>(*ctx, arguments);
         Tbarform& w = windows->barform();
         messages.setParent(&w);
@@ -216,15 +231,19 @@ struct GuiApp {
             if (box->text() != toDisplayLineBreaks(text))
                 qWarning("message box text\n  %s\nexpected\n  %s", qPrintable(box->text()),
                          qPrintable(toDisplayLineBreaks(text)));
-            if (QAbstractButton* b = gui::buttonIn(box, button)) b->click();
-            else box->reject();
+            if (QAbstractButton* b = gui::buttonIn(box, button))
+                b->click();
+            else
+                box->reject();
         });
     }
     // The next modal window is closed by the button with this caption.
     void thenClick(const QString& caption) {
         then([caption](QWidget* m) {
-            if (QAbstractButton* b = gui::buttonIn(m, caption)) b->click();
-            else if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+            if (QAbstractButton* b = gui::buttonIn(m, caption))
+                b->click();
+            else if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
         });
     }
     // Waits until every answer was taken (or the time is up).

@@ -13,7 +13,9 @@
 class HttpStub : public QObject {
 public:
     // Hold: the request waits for release(), as on a slow server.
-    enum class Mode { Answer, Close, Silent, Hold };
+    // Cut: Content-Length promises more than the body, then the connection closes.
+    // Chunked: the body in two chunks. KeepOpen: the connection stays open after the answer.
+    enum class Mode { Answer, Close, Silent, Hold, Cut, Chunked, KeepOpen };
     struct Reply {
         Mode mode = Mode::Answer;
         int status = 200;
@@ -62,13 +64,23 @@ private:
         send(s, r);
     }
     void send(QTcpSocket* s, const Reply& r) {
-        QByteArray out =
-            "HTTP/1.1 " + QByteArray::number(r.status) +
-            (r.status == 200 ? " OK" : " Internal Server Error") +
-            "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(r.body.size()) +
-            "\r\nConnection: close\r\n\r\n" + r.body;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) +
+                         (r.status == 200 ? " OK" : " Internal Server Error") +
+                         "\r\nContent-Type: text/plain\r\n";
+        if (r.mode == Mode::Chunked) {
+            const QByteArray a = r.body.left(r.body.size() / 2), b = r.body.mid(a.size());
+            out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+            for (const QByteArray& part : {a, b})
+                if (!part.isEmpty()) out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+            out += "0\r\n\r\n";
+        } else {
+            const qsizetype promised = r.body.size() + (r.mode == Mode::Cut ? 100 : 0);
+            out += "Content-Length: " + QByteArray::number(promised) +
+                   (r.mode == Mode::KeepOpen ? "\r\nConnection: keep-alive" : "\r\nConnection: close") +
+                   "\r\n\r\n" + r.body;
+        }
         s->write(out);
-        s->disconnectFromHost();
+        if (r.mode != Mode::KeepOpen) s->disconnectFromHost();
     }
 
     QTcpServer m_server;

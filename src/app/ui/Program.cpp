@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
-#include <cstdio>
 
 namespace {
 
@@ -23,23 +22,17 @@ public:
     ScreenMessages(QtMessages& boxes, bool echo) : m_boxes(boxes), m_echo(echo) {}
     Button show(Kind kind, const QString& caption, const QString& text, int buttons,
                 Button defaultButton) override {
-        const bool failure = kind == Kind::Error || kind == Kind::Warning || kind == Kind::Plain;
-        if (failure) {
-            m_failed = true;
-            if (m_echo) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(caption),
-                             ConsoleMessages::oneLine(text).toLocal8Bit().constData());
-                std::fflush(stderr);
-            }
-        }
+        const int before = m_log.count();
+        m_log.note(kind, text);
+        if (m_echo && m_log.count() > before) ConsoleMessages::writeLine(caption, text);
         return m_boxes.show(kind, caption, text, buttons, defaultButton);
     }
-    bool failed() const { return m_failed; }
+    const FailureLog& log() const { return m_log; }
 
 private:
     QtMessages& m_boxes;
     bool m_echo;
-    bool m_failed = false;
+    FailureLog m_log;
 };
 
 bool isScreenless(const QString& platform) {
@@ -67,8 +60,9 @@ bool hasScreen() {
 void loadTranslations(QCoreApplication& app) {
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     // Beside the executable first (an installed copy), then Qt's own folder.
-    for (const QString& folder : QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+    for (const QString& folder :
+         QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
         auto* t = new QTranslator(&app);
         if (t->load(turkish, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
             QCoreApplication::installTranslator(t);
@@ -76,6 +70,14 @@ void loadTranslations(QCoreApplication& app) {
         }
         delete t;
     }
+}
+
+void setUpApplication(QCoreApplication& app) {
+    QCoreApplication::setApplicationName(QStringLiteral("Velkora Basım"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    QApplication::setFont(font);
+    loadTranslations(app);
 }
 
 QString noScreenMessage() {
@@ -87,12 +89,13 @@ QString noScreenMessage() {
 
 int run(const CommandLine& cl, bool screen, const QString& programDir, CredentialStore* credentials) {
     if (!screen && !cl.end) {
-        std::fprintf(stderr, "%s\n", noScreenMessage().toLocal8Bit().constData());
+        ConsoleMessages::writeLine({}, noScreenMessage());
         return BatchRun::NeedsScreen;
     }
     ModalRunner modal;
     FileChooser files;
     ReportOutput output;
+    BatchRun::FolderLock lock;
 
     if (!screen) {
         // Nothing is shown: messages go to standard error, one line each.
@@ -101,12 +104,15 @@ int run(const CommandLine& cl, bool screen, const QString& programDir, Credentia
             console.error(reason);
             return BatchRun::NeedsScreen;
         }
+        if (const int refused = BatchRun::begin(cl, programDir, false, console, lock);
+            refused != BatchRun::Done)
+            return refused;
         UiContext ctx{console, modal, files, output, programDir, credentials};
         AppWindows windows(ctx, {});
         Tbarform& w = windows.barform();
         w.FormShow();
-        if (console.failed()) return BatchRun::Stopped; // the start-up could not open the data file
-        int status = BatchRun::run(w, ctx, cl, false);
+        if (!w.TTAB().isOpen()) return BatchRun::DataFileError; // start-up has said why
+        int status = BatchRun::run(w, ctx, console.log(), cl, false);
         if (status == BatchRun::Done && console.failed()) status = BatchRun::Stopped;
         // The end flag ends the program here: the window's closing steps do not run.
         w.TTAB().close();
@@ -119,16 +125,24 @@ int run(const CommandLine& cl, bool screen, const QString& programDir, Credentia
     AppWindows windows(ctx, {});
     Tbarform& w = windows.barform();
     boxes.setParent(&w);
+    // Checks and the folder lock come before the window's start-up opens the data file.
+    const int refused =
+        cl.hasArguments() ? BatchRun::begin(cl, programDir, true, messages, lock) : BatchRun::Done;
+    if (refused != BatchRun::Done && cl.end) return refused;
     w.show();
-    if (!cl.hasArguments()) return QApplication::exec();
+    if (!cl.hasArguments() || refused != BatchRun::Done) return QApplication::exec();
     if (!cl.end) {
-        QTimer::singleShot(0, &w, [&] { BatchRun::run(w, ctx, cl, true); });
+        QTimer::singleShot(0, &w, [&] {
+            BatchRun::run(w, ctx, messages.log(), cl, true);
+            lock.reset(); // the window stays; other batch runs may go on
+        });
         return QApplication::exec();
     }
     // The mode's work with the window on screen (a preview, the printer
     // choice), then the program ends.
-    int status = BatchRun::run(w, ctx, cl, true);
-    if (status == BatchRun::Done && messages.failed()) status = BatchRun::Stopped;
+    if (!w.TTAB().isOpen()) return BatchRun::DataFileError; // start-up has said why
+    int status = BatchRun::run(w, ctx, messages.log(), cl, true);
+    if (status == BatchRun::Done && messages.log().count() > 0) status = BatchRun::Stopped;
     w.TTAB().close();
     return status;
 }

@@ -18,6 +18,9 @@ void preparePlatform();
 bool hasScreen();
 // Qt's own dialogs (file, print, input dialogs) in Turkish.
 void loadTranslations(QCoreApplication& app);
+// What every window shares: the application's title, its font (Arial 8),
+// Qt's dialogs in Turkish. Once, after the application object is made.
+void setUpApplication(QCoreApplication& app);
 // The one line a user sees when the window cannot be shown.
 QString noScreenMessage();
 

@@ -215,15 +215,18 @@ void Tbarform::buildTopStrip(QWidget* strip) {
     row->addSpacing(8);
     row->addWidget(
         named(new QLabel(QStringLiteral("Barkod Türü :"), strip), QStringLiteral("lblBarkodTuru")));
-    typex = named(new QComboBox(strip), QStringLiteral("typex"));
+    typex = named(new DropDownList(strip), QStringLiteral("typex"));
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setPointSize(8);
     typex->setFont(fixed);
     typex->addItems(Barcode::typeNames());
     typex->setMaxVisibleItems(9);
-    typex->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    typex->setMinimumContentsLength(30);
+    // The strip has room for the longest type: the closed box shows each whole,
+    // and narrows to the type's name and digits only while the progress bar
+    // needs the room.
+    typex->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    typex->setMinimumContentsLength(16);
     typex->setCurrentIndex(0);
     row->addWidget(typex);
     pb1 = named(new QProgressBar(strip), QStringLiteral("pb1"));
@@ -367,8 +370,7 @@ void Tbarform::FormShow() {
             report >= 0 && report < m_settings->rapor_turu->count() ? report : -1);
         m_settings->c_auto_file->setChecked(m_genel.c_auto_file);
 
-        if (yapilandirma_fl.isEmpty() || !QFileInfo::exists(pbdzn + yapilandirma_fl))
-            yapilandirma_fl = QString::fromLatin1(GeneralSettings::kSettingsFile);
+        yapilandirma_fl = LayoutFileStore(pbdzn).activeName(yapilandirma_fl);
 
         const DataFolder folder(pbdzn);
         DATADIR = folder.path();
@@ -689,6 +691,12 @@ void Tbarform::YeniGrupClick() {
 
     const GroupName::Result name = GroupName::fromInput(f->txt_msg->text());
     f->txt_msg->setText(name.trimmed);
+    if (name.status == GroupName::Result::Reserved) {
+        m_ctx.messages.error(QStringLiteral("\r\n\"%1\" grup adı olarak kullanılamaz: Windows bu adı aygıtlar "
+                                            "için ayırmıştır.\r\n\r\nİşlem gerçekleştirilemedi.")
+                                 .arg(name.trimmed));
+        return;
+    }
     if (name.status != GroupName::Result::Ok) return;
 
     const DataFolder folder(pbdzn);

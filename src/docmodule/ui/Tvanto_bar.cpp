@@ -195,12 +195,12 @@ void Tvanto_bar::RzBitBtn2Click() {
         plain(QStringLiteral("Geçersiz değer döndü: ") + NumberService::joined(lines));
         return;
     }
-    RecordTable& t = m_main.TTAB();
-    RecordTable::Batch batch(t, true);
-    for (const QString& line : lines) {
-        const QString n = TextRules::trimControl(line);
-        if (NumberService::parseInteger(n).value_or(0) > 0) t.appendWithValues({n});
-    }
+    m_main.TTAB().appendRun([&](RecordTable& t) {
+        for (const QString& line : lines) {
+            const QString n = TextRules::trimControl(line);
+            if (NumberService::parseInteger(n).value_or(0) > 0) t.appendWithValues({n});
+        }
+    });
 }
 
 void Tvanto_bar::navigate(int move) {

@@ -327,8 +327,7 @@ void Teta_sql1::Button4Click() {
     for (int i = 0; i < 4; ++i)
         templ[i] = drpTanim[size_t(i)]->text();
     RecordTable& t = m_main.TTAB();
-    try {
-        RecordTable::Batch batch(t, true);
+    t.appendRun([&](RecordTable& t) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const StockRow& r = rows[i];
             if (r.SECILDI) {
@@ -344,10 +343,7 @@ void Teta_sql1::Button4Click() {
             }
             if ((i & 63) == 0) progress->setValue(int(i + 1));
         }
-    } catch (...) {
-        t.cancel(); // the records stored before stay; a half-set one does not
-        throw;
-    }
+    });
     grid->setCurrentIndex(m_model->index(0, 0));
     accept();
 }

@@ -212,8 +212,7 @@ void Teta_sql_cari_sec::Button4Click() {
     const int numbering = chknn->currentIndex();
     RecordTable& t = m_main.TTAB();
     AddressLabels::AddressLookup addresses(m_connection);
-    try {
-        RecordTable::Batch batch(t, true);
+    t.appendRun([&](RecordTable& t) {
         for (const AccountRow& r : m_model->rows()) {
             if (r.copies <= 0) continue;
             if (const auto address = addresses.find(r.code, item)) {
@@ -229,10 +228,7 @@ void Teta_sql_cari_sec::Button4Click() {
                 t.appendWithValues({r.code, r.title, QString(), {}, {}, QStringLiteral("1")});
             }
         }
-    } catch (...) {
-        t.cancel();
-        throw;
-    }
+    });
     t.first();
     accept();
 }

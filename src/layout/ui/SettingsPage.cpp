@@ -28,14 +28,10 @@ template <class W> W* named(W* w, const char* name) {
 }
 
 NumberEdit* decimalBox(QWidget* parent, const char* name) {
-    auto* e = named(new NumberEdit(NumberEdit::Kind::Decimal, parent), name);
-    e->setFixedWidth(54);
-    return e;
+    return named(new NumberEdit(NumberEdit::Kind::Decimal, parent), name);
 }
 NumberEdit* wholeBox(QWidget* parent, const char* name) {
-    auto* e = named(new NumberEdit(NumberEdit::Kind::Whole, parent), name);
-    e->setFixedWidth(44);
-    return e;
+    return named(new NumberEdit(NumberEdit::Kind::Whole, parent), name);
 }
 
 QLabel* caption(const QString& text, QWidget* buddy, const QString& hint = {}) {
@@ -95,11 +91,11 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabSheet2"));
 
     // Left column: report type, page, switches.
-    rapor_turu = named(new QComboBox(this), "rapor_turu");
+    rapor_turu = named(new DropDownList(this), "rapor_turu");
     rapor_turu->addItems(LayoutSettings::reportTypeNames());
     rapor_turu->setMaxVisibleItems(15);
     rapor_turu->setCurrentIndex(0);
-    rapor_turu->setMaximumWidth(190);
+    rapor_turu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     auto* page = named(new QGroupBox(QStringLiteral("Sayfa Ayarları [ mm ]"), this), "grpSayfaAyarlari");
     MarginTopx = wholeBox(page, "MarginTopx");

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "SettingsWidgets.h"
 #include "layout/LayoutSettings.h"
 #include "records/PostRules.h"
 
 #include <QWidget>
 #include <array>
 
-class ColorBox;
 class NumberEdit;
 class QCheckBox;
 class QComboBox;
@@ -16,7 +16,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class RadioGroup;
 
 // The " Ayarlar " page of the main window. Its controls hold the layout
 // settings; every change is written to one LayoutSettings object at once, so

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
 
 class QRadioButton;
 
 // A titled group of radio buttons with one item index, like a radio group.
+// The items stand side by side: the settings page is short of height.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -36,4 +38,22 @@ Q_SIGNALS:
 
 private:
     QColor m_color = Qt::black;
+};
+
+// A drop-down list whose opened list shows every item whole, however narrow
+// the closed box: some styles open the list only as wide as the box. Set to
+// adjust to its contents, the closed box fits its longest item exactly, and
+// gives up width down to its minimum contents length (if set) only when its
+// row is short of room.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int widthForText(int textWidth) const;
+    int widthForItems() const;
 };
