@@ -148,9 +148,14 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
     // window is open: the grid follows it whenever no record is being edited.
     auto* watch = new QTimer(this);
     watch->setInterval(1000);
-    connect(watch, &QTimer::timeout, this, [this] {
-        if (m_table.isOpen() && !m_table.isRestructuring())
-            runGuarded(m_ctx.messages, [this] { m_table.reloadIfChangedOutside(); });
+    connect(watch, &QTimer::timeout, this, [this, watch] {
+        if (!m_table.isOpen() || m_table.isRestructuring() || QApplication::activeModalWidget()) return;
+        // A file that cannot be read again is reported once, not every second:
+        // watching resumes when a data file is opened.
+        if (!runGuarded(m_ctx.messages, [this] { m_table.reloadIfChangedOutside(); })) watch->stop();
+    });
+    connect(&m_table, &RecordTable::afterOpen, watch, [watch] {
+        if (!watch->isActive()) watch->start();
     });
     watch->start();
 
