@@ -1,7 +1,12 @@
 // Prints every record of a data file to PDF through the print run, as
-// "Tümünü Yazdır" would: 2 columns x 10 rows on A4, Code 128 and two text
-// lines per label. Also opens the preview of the largest run.
+// "Tümünü Yazdır" would: 2 columns x 10 rows on A4, Code 128, two text
+// lines and the extra text on every label. Also opens the preview of the
+// largest run, and prints the same labels through the program without a
+// screen ("velkora 2 1 --pdf", the path other programs take).
 //   bench_print [labels...]   (default 1000 10000 100000)
+// Peak memory is the process's so far: run one count per process to read
+// each count's own peak.
+#include "common/IniFile.h"
 #include "common/Messages.h"
 #include "printing/LabelRenderer.h"
 #include "printing/PrintRun.h"
@@ -13,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -41,7 +47,60 @@ LayoutSettings layout() {
     s.RzSpinEdit2 = 60;
     s.tn[0] = {true, 8, 17, 2, 4, 90};
     s.tn[1] = {true, 8, 22, 2, 4, 90};
+    s.ek_goster = true;
+    s.ek_metin = QStringLiteral("Velkora Gıda A.Ş.\r\nOrganize Sanayi Bölgesi 12. Cadde No: 4 Konya");
+    s.ek_sol = 63;
+    s.ek_ust = 1;
+    s.ek_genislik = 33;
+    s.ek_yukseklik = 14;
+    s.ek_yazi_boyut = 7;
+    s.ek_hiza = 2;
+    s.ek_yazi_tip = QStringLiteral("Arial");
     return s;
+}
+
+// The same labels through the executable, without a screen: Barkod.txt is
+// loaded into the data file and printed to PDF. Returns false when the
+// executable is not built.
+bool programRun(int count) {
+    const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/velkora");
+    if (!QFileInfo::exists(exe)) return false;
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + u'/';
+    QFile(dir + "rapx.rtm").open(QIODevice::WriteOnly);
+    {
+        IniFile ini(dir + "barkod_ayarlar.ini");
+        const LayoutSettings s = layout();
+        ini.writeInteger(QStringLiteral("genel"), QStringLiteral("rapor_turu"), s.rapor_turu);
+        ini.writeInteger(QStringLiteral("genel"), QStringLiteral("typex"), 0);
+        ini.writeValues(QString::fromLatin1(LayoutFile::kSection), LayoutFile::saveValues(s));
+    }
+    {
+        QFile in(dir + "Barkod.txt");
+        in.open(QIODevice::WriteOnly);
+        QByteArray lines;
+        for (int i = 0; i < count; ++i)
+            lines += QByteArray::number(8690000000000LL + i) + "\r\n";
+        in.write(lines);
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELKORA_PROGRAM_DIR"), dir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(exe, {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("--pdf"), dir + "out.pdf"});
+    p.waitForFinished(-1);
+    const double total = timer.nsecsElapsed() / 1e9;
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    std::printf("%7d labels through \"velkora 2 1 --pdf\" without a screen: exit %d, %.3f s = %.0f labels/s "
+                "(loading included), peak %.0f MiB\n",
+                count, p.exitCode(), total, count / total, u.ru_maxrss / 1024.0);
+    std::fflush(stdout);
+    return true;
 }
 } // namespace
 
@@ -55,7 +114,6 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir tmp;
     const QString dir = tmp.path() + u'/';
-    QFile::copy(QStringLiteral(":/nothing"), dir + "rapx.rtm");
     QFile t(dir + "rapx.rtm");
     t.open(QIODevice::WriteOnly);
     t.close();
@@ -107,6 +165,10 @@ int main(int argc, char* argv[]) {
             preview.grab();
             std::printf("preview of %d labels shown after %.3f s\n", count, timer.nsecsElapsed() / 1e9);
         }
+        table.close();
+        QFile::remove(folder.filePath(name));
     }
+    for (int count : counts)
+        if (!programRun(count)) break;
     return 0;
 }

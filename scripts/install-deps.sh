@@ -10,14 +10,24 @@ packages=(
   fonts-liberation fonts-liberation2 fonts-dejavu-core fontconfig
   xvfb xauth x11-utils poppler-utils python3-xlwt python3-openpyxl python3-tds
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+# The paper bin reaches CUPS through libcups; the printer test starts a cupsd
+# of its own and adds queues with lpadmin. Without recommends: no print
+# filters, browsing or DNS-SD daemons are needed.
+bare_packages=(libcups2-dev cups-daemon cups-client)
+not_installed() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+mapfile -t missing < <(not_installed "${packages[@]}")
+mapfile -t missing_bare < <(not_installed "${bare_packages[@]}")
+if [ ${#missing[@]} -gt 0 ] || [ ${#missing_bare[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
-  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+  [ ${#missing[@]} -eq 0 ] || $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+  [ ${#missing_bare[@]} -eq 0 ] ||
+    $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing_bare[@]}"
 fi

@@ -556,6 +556,45 @@ private Q_SLOTS:
         QVERIFY2(shown.contains("Page size: 171 x 143 pts"), shown.constData());
     }
 
+    // Labels that carry "BARKOD HATASI" end with status 6 and name the
+    // number; a narrow quiet zone prints all the same and is only a note.
+    void barcodeTroubleAndStatus_data() {
+        QTest::addColumn<int>("barcodeType");
+        QTest::addColumn<int>("boxLeft");  // mm
+        QTest::addColumn<int>("boxWidth"); // mm
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stderrPart");
+        QTest::newRow("Code 39 lower case") << 1 << 8 << 70 << QByteArray("abc") << 6 << "abc:";
+        QTest::newRow("symbol longer than its box")
+            << 0 << 8 << 10 << QByteArray("ABCDEFGHIJKL") << 6 << "ABCDEFGHIJKL: barkod kutuya sığmıyor";
+        QTest::newRow("1 mm before a Code 128") << 0 << 1 << 70 << QByteArray("ABC") << 0 << "Code 128 için";
+    }
+    void barcodeTroubleAndStatus() {
+        QFETCH(int, barcodeType);
+        QFETCH(int, boxLeft);
+        QFETCH(int, boxWidth);
+        QFETCH(QByteArray, number);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stderrPart);
+        TempProgramFolder dir;
+        writeFile(dir.file("rapx.rtm"), "x");
+        writeFile(
+            dir.file("barkod_ayarlar.ini"),
+            QStringLiteral("[genel]\r\nrapor_turu=8\r\ntypex=%1\r\n[AYARLAR]\r\npgtp=10\r\nbilgilerxxx=40\r\n"
+                           "ColumnWidthx=80\r\nRzSpinEdit3=5\r\nRzSpinEdit4=%2\r\nRzSpinEdit1=20\r\n"
+                           "RzSpinEdit2=%3\r\n")
+                .arg(barcodeType)
+                .arg(boxLeft)
+                .arg(boxWidth)
+                .toLatin1());
+        writeFile(dir.file("Barkod.txt"), number + "\r\n");
+        const Result r = runProgram(dir, {"2", "1", "--pdf", "out.pdf"});
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
+        QVERIFY2(r.err.contains(stderrPart), qPrintable(r.err));
+        QVERIFY(QFileInfo::exists(dir.file("out.pdf")));
+    }
+
     // A first run without any layout: label size 0 x 0 prints nothing and says why.
     void aFirstRunWithoutALayoutPrintsNothing() {
         TempProgramFolder dir;

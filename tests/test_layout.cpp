@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QValidator>
 #include <QtTest>
 
 namespace {
@@ -414,6 +415,30 @@ private Q_SLOTS:
                                                   ? value
                                                   : QString(shown).remove('.').replace(',', '.').toDouble());
         QCOMPARE(NumberEdit::parse(QString(), k), 0.0);
+    }
+
+    // The font-size boxes hold whole points, as the print run uses them: a
+    // size written with decimals shows rounded to the even neighbour, a
+    // decimal separator cannot be typed, and the layout file keeps its keys.
+    void fontSizeBoxesShowWholePoints_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* n : {"RzSpinEdit5", "RzSpinEdit5_2", "tn3_RzSpinEdit5", "tn4_RzSpinEdit5_2", "ek_yazi_boyut"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void fontSizeBoxesShowWholePoints() {
+        QFETCH(QString, name);
+        App app(QStringLiteral("[AYARLAR]\r\n%1=9,5\r\n").arg(name).toLatin1());
+        Tbarform& w = app.start();
+        auto* box = w.settingsPage()->findChild<NumberEdit*>(name);
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("10"));
+        QString typed = QStringLiteral("7,5");
+        int cursor = int(typed.size());
+        QCOMPARE(box->validator()->validate(typed, cursor), QValidator::Invalid);
+        box->setText(QStringLiteral("12"));
+        Q_EMIT box->textEdited(box->text());
+        w.RzBitBtn17Click();
+        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("AYARLAR", name), QStringLiteral("12"));
     }
 };
 

@@ -11,6 +11,8 @@
 #include "records/RecordTable.h"
 #include "support/AppFixture.h"
 
+#include <QLabel>
+#include <QProcess>
 #include <QtTest>
 #include <ZXing/ReadBarcode.h>
 #include <zint.h>
@@ -86,6 +88,93 @@ QList<int> zintBarWidths(int symbology, const QByteArray& data, bool threeToOne)
     }
     ZBarcode_Delete(s);
     return widths;
+}
+
+} // namespace
+
+namespace {
+
+// Ink down one pixel column, antialiased edges counted by their coverage, so
+// that a stroke's height comes out to a fraction of a pixel.
+struct Stroke {
+    double height, centre; // px
+};
+
+double coverage(const QImage& img, int x, int y) {
+    return (255 - qGray(img.pixel(x, y))) / 255.0;
+}
+
+// The strokes of the darkest column in `area`: the stems of the letters "H"
+// set one under the other.
+QList<Stroke> stems(const QImage& img, const QRect& area) {
+    int column = -1;
+    double most = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        double sum = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            sum += coverage(img, x, y);
+        if (sum > most) {
+            most = sum;
+            column = x;
+        }
+    }
+    QList<Stroke> out;
+    double sum = 0, moment = 0;
+    for (int y = area.top(); column >= 0 && y <= area.bottom() + 1; ++y) {
+        const double c = y <= area.bottom() ? coverage(img, column, y) : 0;
+        if (c > 0.02) {
+            sum += c;
+            moment += c * (y + 0.5);
+        } else if (sum > 0) {
+            out.append({sum, moment / sum});
+            sum = moment = 0;
+        }
+    }
+    return out;
+}
+
+// Cap height and line spacing of a font, in em, from the font itself.
+QPair<double, double> emRatios(const QString& family) {
+    QFont f(family);
+    f.setPixelSize(2000);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF fm(f);
+    return {fm.capHeight() / 2000, fm.lineSpacing() / 2000};
+}
+
+QImage rendered(const PrintJob& job, int dpi, bool viaPdf) {
+    const LabelRenderer r(job);
+    if (!viaPdf) return r.pageImage(0, dpi);
+    QTemporaryDir dir;
+    writePdf(r, dir.filePath("t.pdf"));
+    QProcess::execute("pdftoppm", {"-r", QString::number(dpi), "-gray", "-png", "-singlefile",
+                                   dir.filePath("t.pdf"), dir.filePath("t")});
+    return QImage(dir.filePath("t.png"));
+}
+
+// A 60 x 40 mm roll label without a barcode; description line 1 in a box at
+// 4 mm from the top and left, 50 mm wide.
+LayoutSettings textLabel(double points, double boxHeight) {
+    LayoutSettings s;
+    s.rapor_turu = 8;
+    s.pgtp = 10;
+    s.ColumnWidthx = 60;
+    s.etiket_yukseklik = 40;
+    s.RzSpinEdit1 = s.RzSpinEdit2 = 0;
+    s.tn[0] = {true, points, 4, 4, boxHeight, 50};
+    return s;
+}
+
+PrintJob textJob(const LayoutSettings& s, const QString& text) {
+    PrintJob job = singleLabel(s, 0, "1");
+    LabelRow row = job.rows.front();
+    row.TN = text;
+    job.rows.assign(1, row);
+    return job;
+}
+
+QRect pixels(const QRectF& mm, double dotsPerMm) {
+    return QRectF(mm.topLeft() * dotsPerMm, mm.size() * dotsPerMm).toAlignedRect();
 }
 
 } // namespace
@@ -236,14 +325,14 @@ private Q_SLOTS:
             ++reads;
             return ym;
         };
-        auto numbers = [](const std::vector<LabelRow>& rows) {
+        auto numbers = [](const LabelRows& rows) {
             QStringList n;
             for (const auto& r : rows)
                 n << r.NM + (r.YULogo.isEmpty() ? "" : "Y") + (r.LOGO.isEmpty() ? "" : "L");
             return n;
         };
         // Origin control on: only "TR" and "052" get the domestic logo.
-        std::vector<LabelRow> rows =
+        const LabelRows rows =
             PrintRun::buildRows(t, PrintRun::AllPreview, logo, domestic, true, false);
         QCOMPARE(numbers(rows), (QStringList{"1YL", "1YL", "3L"}));
         QCOMPARE(rows[0].TN, QStringLiteral("a\r\nb"));
@@ -337,6 +426,157 @@ private Q_SLOTS:
         QVERIFY(!Barcode::encode(Barcode::Code128, "Şeker").ok());
     }
 
+    // A number the symbology would have to alter to draw is refused on roll
+    // layouts too (no content check there): the error mark, nothing that
+    // scans, and the run counts the record.
+    void numbersTheSymbologyWouldAlterAreRefused_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("Code 39 lower case would scan as upper case") << int(Barcode::Code39) << "abc";
+        QTest::newRow("EAN-13 of 11 digits would be zero-padded") << int(Barcode::Ean13) << "12345678901";
+        QTest::newRow("EAN-13 of 7 digits would be an EAN-8") << int(Barcode::Ean13) << "1234567";
+        QTest::newRow("EAN-13 with a '+' would get an add-on") << int(Barcode::Ean13) << "869000000000+12";
+        QTest::newRow("EAN-8 of 6 digits would be zero-padded") << int(Barcode::Ean8) << "123456";
+        QTest::newRow("EAN-8 of 12 digits would be an EAN-13") << int(Barcode::Ean8) << "869000000000";
+        QTest::newRow("UPC-A of 10 digits would be zero-padded") << int(Barcode::UpcA) << "1234567890";
+        QTest::newRow("UPC-E of 5 digits would be zero-padded") << int(Barcode::UpcE) << "12345";
+        QTest::newRow("Interleaved 2 of 5 of odd length would get a zero")
+            << int(Barcode::Int2of5) << "12345";
+    }
+    void numbersTheSymbologyWouldAlterAreRefused() {
+        QFETCH(int, type);
+        QFETCH(QString, number);
+        const PrintJob job = singleLabel(testLayout(8, 0), type, number);
+        QCOMPARE(job.barcodeFailures().size(), 1);
+        QCOMPARE(decode(LabelRenderer(job).pageImage(0, 300), ZXing::BarcodeFormat::Any), QString());
+    }
+
+    // Under the bars stands what a scanner returns: no start and stop asterisks.
+    void code39TextIsTheNumber() {
+        QCOMPARE(Barcode::encode(Barcode::Code39, "KOD39-1").text, QStringLiteral("KOD39-1"));
+    }
+
+    // A symbol longer than its box is marked, not cut: measured at the
+    // chosen bar width for PDF and preview, at whole dots where painted on a
+    // raster device.
+    void aSymbolLongerThanItsBoxIsMarked_data() {
+        QTest::addColumn<int>("barWidth");  // "Bar genişliği" index
+        QTest::addColumn<double>("box");    // box length over the symbol's length at the chosen width
+        QTest::addColumn<int>("direction"); // "Nesne Yönü" index
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("box 10 % short") << 0 << 0.9 << 0 << 300 << true;
+        QTest::newRow("box exactly as long") << 0 << 1.0 << 0 << 300 << false;
+        QTest::newRow("turned: the box's height is its length") << 0 << 0.9 << 1 << 300 << true;
+        QTest::newRow("0,354 mm fits, 203 dpi's 3 dots (0,375 mm) do not") << 1 << 1.03 << 0 << 203 << true;
+        QTest::newRow("0,554 mm does not fit, 203 dpi's 4 dots (0,500 mm) do")
+            << 3 << 0.95 << 0 << 203 << false;
+    }
+    void aSymbolLongerThanItsBoxIsMarked() {
+        QFETCH(int, barWidth);
+        QFETCH(double, box);
+        QFETCH(int, direction);
+        QFETCH(int, dpi);
+        QFETCH(bool, marked);
+        const QString number = "ABC-12345";
+        LayoutSettings s = testLayout(8, direction);
+        s.ComboBox1 = barWidth;
+        s.PrintHumanReadablex = false;
+        const double symbolMm = Barcode::encode(Barcode::Code128, number).widthModules * s.narrowBarWidth();
+        (direction ? s.RzSpinEdit1 : s.RzSpinEdit2) = symbolMm * box;
+        PrintJob job = singleLabel(s, Barcode::Code128, number);
+        QCOMPARE(job.barcodeFailures().size(), box < 1 ? 1 : 0); // at the chosen bar width
+        const LabelRenderer r(std::move(job));
+        QCOMPARE(decode(r.pageImage(0, dpi), ZXing::BarcodeFormat::Code128), marked ? QString() : number);
+        QCOMPARE(r.barcodeFailures().size(), marked ? 1 : 0); // at the dots it was painted with
+    }
+
+    // The blank space before and after the symbol, up to the label's edges,
+    // against the symbology's quiet zone at the chosen bar width.
+    void quietZones_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("barWidth");
+        QTest::addColumn<double>("before"); // mm from the label's edge to the symbol
+        QTest::addColumn<double>("after");  // mm from the symbol to the label's other edge
+        QTest::addColumn<QStringList>("shortSides");
+        QTest::addColumn<QString>("need");
+        QTest::newRow("EAN-13 wants 11 modules before") << int(Barcode::Ean13) << 0 << 0 << 2.5 << 10.0
+                                                        << QStringList{"solundaki"} << "2,80 mm (11 modül)";
+        QTest::newRow("EAN-13 wants 7 modules after")
+            << int(Barcode::Ean13) << 0 << 0 << 3.0 << 1.5 << QStringList{"sağındaki"} << "1,78 mm (7 modül)";
+        QTest::newRow("EAN-13 with room on both sides")
+            << int(Barcode::Ean13) << 0 << 0 << 2.8 << 1.8 << QStringList{} << "";
+        QTest::newRow("Code 128 wants 10 modules after its symbol")
+            << int(Barcode::Code128) << 0 << 0 << 3.0 << 2.4 << QStringList{"sağındaki"}
+            << "2,54 mm (10 modül)";
+        QTest::newRow("Code 128 at 0,454 mm") << int(Barcode::Code128) << 0 << 2 << 4.0 << 10.0
+                                              << QStringList{"solundaki"} << "4,54 mm (10 modül)";
+        QTest::newRow("POSTNET wants 1/8 inch whatever the bar width")
+            << int(Barcode::Postnet) << 0 << 0 << 3.0 << 10.0 << QStringList{"solundaki"} << "3,18 mm";
+        QTest::newRow("turned to read upwards: the space below comes first")
+            << int(Barcode::Code128) << 1 << 0 << 1.0 << 10.0 << QStringList{"altındaki"}
+            << "2,54 mm (10 modül)";
+    }
+    void quietZones() {
+        QFETCH(int, type);
+        QFETCH(int, direction);
+        QFETCH(int, barWidth);
+        QFETCH(double, before);
+        QFETCH(double, after);
+        QFETCH(QStringList, shortSides);
+        QFETCH(QString, need);
+        const QString number = type == Barcode::Ean13     ? "869000000000"
+                               : type == Barcode::Postnet ? "12345"
+                                                          : "ABC-12345";
+        LayoutSettings s = testLayout(8, direction);
+        s.ComboBox1 = barWidth;
+        const double length =
+            before + Barcode::encode(type, number).widthModules * s.narrowBarWidth() + after;
+        if (direction == 0) {
+            s.RzSpinEdit4 = before;
+            s.ColumnWidthx = length;
+        } else { // the box's bottom is where the symbol starts
+            s.etiket_yukseklik = length;
+            s.RzSpinEdit3 = length - before - s.RzSpinEdit1;
+        }
+        const QString note = PrintRun::quietZoneNote(singleLabel(s, type, number));
+        QStringList found;
+        for (const char* side : {"solundaki", "sağındaki", "altındaki", "üstündeki"})
+            if (note.contains(QString::fromUtf8(side))) found << QString::fromUtf8(side);
+        QCOMPARE(found, shortSides);
+        QVERIFY2(note.contains(need), qPrintable(note));
+    }
+
+    // The settings page shows the shortfall beside the barcode fields for the
+    // chosen type; the print run says it once, as a note, and prints.
+    void quietZoneHintAndNoteOnce() {
+        App app("[genel]\r\n");
+        writeFile(app.dir.file("rapx.rtm"), "x");
+        Tbarform& w = app.start();
+        app.addRecord("8690000000005");
+        w.typex->setCurrentIndex(Barcode::Ean13);
+        LayoutSettings s = w.settingsPage()->settings();
+        s.rapor_turu = 8;
+        s.RzSpinEdit4 = 3;
+        w.settingsPage()->setSettings(s);
+        const QLabel* hint = w.settingsPage()->lblSessizBolge;
+        QVERIFY(hint->isHidden());
+        s.RzSpinEdit4 = 1;
+        w.settingsPage()->setSettings(s);
+        QVERIFY(!hint->isHidden());
+        QVERIFY2(hint->text().contains("2,80 mm"), qPrintable(hint->text()));
+        w.typex->setCurrentIndex(Barcode::Ean8);
+        QVERIFY2(hint->text().contains("1,78 mm"), qPrintable(hint->text()));
+        w.typex->setCurrentIndex(Barcode::Ean13);
+        w.mKaytlarnizle1Click(PrintRun::ActivePrint);
+        w.mKaytlarnizle1Click(PrintRun::ActivePreview);
+        QCOMPARE(app.output.runs.size(), 2);
+        QCOMPARE(app.messages.shown.size(), 1);
+        QCOMPARE(app.messages.shown.first().kind, Messages::Kind::Information);
+        QVERIFY(app.messages.texts().first().contains("2,80 mm"));
+    }
+
     void pdfHasOnePagePerPageOfLabels() {
         TempProgramFolder dir;
         LayoutSettings s = testLayout(1, 0); // 2 columns
@@ -361,6 +601,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("outputs");
         QTest::newRow("separator type") << 7 << 0 << true << true << "RAPOR TÜRÜ GEÇERSİZ" << 0;
+        QTest::newRow("type outside the list (12 in the ini)")
+            << 12 << 0 << true << true << "RAPOR TÜRÜ GEÇERSİZ" << 0;
         QTest::newRow("no template")
             << 8 << 0 << false << true
             << "\r\nRapor dosyası bulunamadı.\r\n\r\nLütfen programı kapatın ve Programın "
@@ -395,6 +637,7 @@ private Q_SLOTS:
         w.typex->setCurrentIndex(barcodeType);
         LayoutSettings s = w.settingsPage()->settings();
         s.rapor_turu = reportType;
+        s.RzSpinEdit4 = 3; // quiet zone enough for every type
         w.settingsPage()->setSettings(s);
         w.mKaytlarnizle1Click(PrintRun::ActivePrint);
         QCOMPARE(app.messages.texts().join("|"), message);
@@ -416,6 +659,9 @@ private Q_SLOTS:
         app.addRecord("8690000000005");
         app.addRecord("4006381333932"); // wrong check digit
         w.typex->setCurrentIndex(Barcode::Ean13);
+        LayoutSettings s = w.settingsPage()->settings();
+        s.RzSpinEdit4 = 3; // quiet zone enough
+        w.settingsPage()->setSettings(s);
         w.TTAB().edit();
         w.TTAB().setField(Field::TN, "değişti");
         w.mKaytlarnizle1Click(PrintRun::AllPreview);
@@ -432,6 +678,155 @@ private Q_SLOTS:
         QCOMPARE(w.TTAB().currentRow(), 0);
         QCOMPARE(app.messages.texts().size(), 1);
         QVERIFY(app.messages.texts().first().contains("4006381333932"));
+    }
+
+    // A size in points is exact on every device: letter heights follow the
+    // points, lines are the font's own line spacing apart, two 8-point lines
+    // fit the 6,50 mm the settings page asks for, and the number under the
+    // bars is Courier New 8 pt.
+    void typeSizesAreExactOnEveryDevice_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("viaPdf");
+        QTest::addColumn<bool>("extraText"); // the extra text instead of description line 1
+        for (const bool extra : {false, true}) {
+            const char* what = extra ? "extra text" : "description";
+            QTest::addRow("%s, 203 dpi", what) << 203 << false << extra;
+            QTest::addRow("%s, 300 dpi", what) << 300 << false << extra;
+            QTest::addRow("%s, 600 dpi", what) << 600 << false << extra;
+            QTest::addRow("%s, PDF read at 300 dpi", what) << 300 << true << extra;
+        }
+    }
+    void typeSizesAreExactOnEveryDevice() {
+        QFETCH(int, dpi);
+        QFETCH(bool, viaPdf);
+        QFETCH(bool, extraText);
+        const double dotsPerMm = dpi / 25.4;
+        // Within 3 %, or one dot where a dot is more.
+        auto near = [dotsPerMm](double measured, double expected) {
+            return std::abs(measured - expected) <= std::max(0.03 * expected, 1 / dotsPerMm);
+        };
+        // The text in a box at 4 mm from the label's top and left, 50 mm wide.
+        auto label = [extraText](int points, double boxHeight, const QString& text) {
+            LayoutSettings s = textLabel(points, boxHeight);
+            if (!extraText) return textJob(s, text);
+            s.tn[0].show = false;
+            s.ek_goster = true;
+            s.ek_metin = text;
+            s.ek_sol = s.ek_ust = 4;
+            s.ek_genislik = 50;
+            s.ek_yukseklik = boxHeight;
+            s.ek_yazi_boyut = points;
+            s.ek_yazi_tip = "Arial";
+            return singleLabel(s, 0, "1");
+        };
+        const auto [cap, spacing] = emRatios("Arial");
+        QMap<int, double> caps;
+        for (int points : {8, 9, 10, 11, 12}) {
+            const double em = points * 25.4 / 72;
+            const QImage page = rendered(label(points, 30, "H\r\nH"), dpi, viaPdf);
+            const QList<Stroke> lines = stems(page, pixels({4, 4, 8, 30}, dotsPerMm));
+            QCOMPARE(lines.size(), 2);
+            const double capMm = (lines[0].height + lines[1].height) / 2 / dotsPerMm;
+            const double pitchMm = (lines[1].centre - lines[0].centre) / dotsPerMm;
+            QVERIFY2(near(capMm, cap * em), qPrintable(QString("%1 pt: cap height %2 mm, not %3 mm")
+                                                           .arg(points)
+                                                           .arg(capMm)
+                                                           .arg(cap * em)));
+            QVERIFY2(near(pitchMm, spacing * em), qPrintable(QString("%1 pt: lines %2 mm apart, not %3 mm")
+                                                                 .arg(points)
+                                                                 .arg(pitchMm)
+                                                                 .arg(spacing * em)));
+            caps[points] = capMm;
+        }
+        const double ratio = caps[12] / caps[8];
+        QVERIFY2(std::abs(ratio - 1.5) <= 1.5 * 0.03, qPrintable(QString("12 pt / 8 pt = %1").arg(ratio)));
+        if (extraText) return; // its box is whole millimetres
+
+        // Two 8-point lines in a 6,50 mm box: nothing of them is cut.
+        auto ink = [&](double boxHeight) {
+            const QImage page = rendered(label(8, boxHeight, "Hgjy\r\nHgjy"), dpi, viaPdf);
+            double sum = 0;
+            const QRect area = pixels({3, 3, 20, 10}, dotsPerMm);
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    sum += coverage(page, x, y);
+            return sum;
+        };
+        const double roomy = ink(30);
+        QVERIFY(roomy > 0);
+        QVERIFY2(std::abs(ink(6.5) - roomy) <= 0.005 * roomy, "two 8-point lines do not fit 6,50 mm");
+
+        // The number under the bars.
+        LayoutSettings s = textLabel(8, 30);
+        s.tn[0].show = false;
+        s.RzSpinEdit4 = s.RzSpinEdit3 = 4;
+        s.RzSpinEdit1 = 15;
+        s.RzSpinEdit2 = 50;
+        const Barcode::Pattern pattern = Barcode::encode(Barcode::Code128, "HHH");
+        const double symbol = pattern.widthModules * 0.254;
+        const double textTop = 4 + 15 - 8 * 25.4 / 72 * 1.15;
+        const QImage page = rendered(singleLabel(s, Barcode::Code128, "HHH"), dpi, viaPdf);
+        const QList<Stroke> number = stems(page, pixels({4, textTop + 0.1, symbol, 4}, dotsPerMm));
+        QCOMPARE(number.size(), 1);
+        const double courierCap = emRatios("Courier New").first * 8 * 25.4 / 72;
+        QVERIFY2(near(number[0].height / dotsPerMm, courierCap),
+                 qPrintable(QString("%1 mm, not %2 mm").arg(number[0].height / dotsPerMm).arg(courierCap)));
+    }
+
+    // A long run makes its rows a page at a time, in order, lays the extra
+    // text out once, and its walk through the records moves the grid once,
+    // not at every record.
+    void longRunsMakeRowsPageByPage() {
+        App app("[genel]\r\n");
+        writeFile(app.dir.file("rapx.rtm"), "x");
+        Tbarform& w = app.start();
+        LayoutSettings s = w.settingsPage()->settings();
+        s.ek_goster = true;
+        s.ek_metin = "Velkora Gıda A.Ş.\r\nKonya";
+        s.ek_sol = 70;
+        s.ek_ust = 18;
+        s.ek_yazi_boyut = 7;
+        w.settingsPage()->setSettings(s);
+        QStringList expected;
+        {
+            RecordTable::Batch batch(w.TTAB(), true);
+            for (int i = 0; i < 150; ++i) {
+                const QString number = QString::number(1000 + i);
+                w.TTAB().appendWithValues({number, {}, {}, {}, {}, QString::number(i % 3 + 1)});
+                for (int copy = 0; copy <= i % 3; ++copy)
+                    expected << number;
+            }
+        }
+        const QSignalSpy moves(&w.TTAB(), &RecordTable::currentChanged);
+        QTemporaryDir out;
+        QStringList printed, firstOnPage;
+        int perPage = 0;
+        size_t largest = 0;
+        int extraLayouts = 0;
+        app.output.inspect = [&](const LabelRenderer& labels) {
+            writePdf(labels, out.filePath("labels.pdf"));
+            extraLayouts = labels.extraTextLayouts();
+            const LabelGeometry& g = labels.job().geometry;
+            perPage = g.labelsPerPage();
+            largest = labels.job().rows.largestSlice();
+            for (const LabelRow& row : labels.job().rows)
+                printed << row.NM;
+            for (int page : {0, labels.pageCount() - 1}) {
+                const QRectF label(g.labelOrigin(0), QSizeF(g.columnWidth, g.bandHeight));
+                firstOnPage << decode(labels.pageImage(page, 300).copy(pixels(label, 300 / 25.4)),
+                                      ZXing::BarcodeFormat::Code128);
+            }
+        };
+        w.mKaytlarnizle1Click(PrintRun::AllPrint);
+        QCOMPARE(app.output.runs.size(), 1);
+        QCOMPARE(printed, expected);
+        QVERIFY(perPage > 1 && perPage < expected.size());
+        QCOMPARE(largest, size_t(perPage)); // one page of rows at a time
+        QCOMPARE(extraLayouts, 1);
+        const int lastPage = (int(expected.size()) - 1) / perPage;
+        QCOMPARE(firstOnPage, (QStringList{expected.first(), expected[lastPage * perPage]}));
+        QVERIFY2(moves.count() <= 2, qPrintable(QString::number(moves.count())));
+        QCOMPARE(w.TTAB().currentRow(), 0);
     }
 
     void printerChoiceDialog() {

@@ -60,6 +60,48 @@ bool twoWidths(int type) {
     return type == Code39 || type == Int2of5 || type == Msi;
 }
 
+bool inCode39(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || QStringView(u" -.$/+%").contains(c);
+}
+
+QString lengthError(const QString& lengths) {
+    return QStringLiteral("numara %1 haneli olmalı").arg(lengths);
+}
+
+// Why zint would have to change the number to draw it: it upper-cases Code
+// 39, pads short EAN/UPC numbers and odd Interleaved 2 of 5 with zeros, and
+// reads a few EAN digits as an add-on. Empty when the number goes as it is.
+QString refusal(int type, const QString& n) {
+    if (type == Code39) {
+        for (QChar c : n)
+            if (!inCode39(c)) return QStringLiteral("bu barkod türünde kullanılamayan karakter: %1").arg(c);
+        return {};
+    }
+    if (type == Code128) return {}; // zint refuses what it cannot hold
+    for (QChar c : n)
+        if (c < u'0' || c > u'9')
+            return QStringLiteral("bu barkod türünde kullanılamayan karakter: %1").arg(c);
+    const qsizetype len = n.size();
+    switch (type) {
+    case Ean13:
+        return len == 12 || len == 13 ? QString() : lengthError(QStringLiteral("12 ya da 13"));
+    case Ean8:
+        return len == 7 || len == 8 ? QString() : lengthError(QStringLiteral("7 ya da 8"));
+    case UpcA:
+        return len == 11 || len == 12 ? QString() : lengthError(QStringLiteral("11 ya da 12"));
+    case UpcE:
+        if (len < 6 || len > 8) return lengthError(QStringLiteral("6, 7 ya da 8"));
+        // zint would quietly change a number system other than 0 or 1.
+        if (len >= 7 && n[0] != u'0' && n[0] != u'1')
+            return QStringLiteral("UPC-E sayı sistemi 0 veya 1 olmalı");
+        return {};
+    case Int2of5:
+        return len % 2 == 0 ? QString() : QStringLiteral("Interleaved 2 of 5 çift sayıda hane ister");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 QStringList typeNames() {
@@ -110,11 +152,8 @@ Pattern encode(int type, const QString& number) {
         return p;
     }
     if (number.isEmpty()) return p; // an empty number prints no barcode; that is no error
-    // zint would quietly change a UPC-E number system other than 0 or 1.
-    if (type == UpcE && number.size() >= 7 && digitsValid(number) && number[0] != u'0' && number[0] != u'1') {
-        p.error = QStringLiteral("UPC-E sayı sistemi 0 veya 1 olmalı");
-        return p;
-    }
+    p.error = refusal(type, number);
+    if (!p.error.isEmpty()) return p;
     Symbol s(ZBarcode_Create());
     if (!s) {
         p.error = QStringLiteral("bellek yetersiz");
@@ -146,6 +185,10 @@ Pattern encode(int type, const QString& number) {
     }
     p.text = QString::fromUtf8(reinterpret_cast<const char*>(s->text));
     if (p.text.isEmpty() && type == Postnet) p.text = number;
+    // Under the bars stands what a scanner returns: Code 39's start and stop
+    // asterisks are no part of the number.
+    if (type == Code39 && p.text.size() >= 2 && p.text.startsWith(u'*') && p.text.endsWith(u'*'))
+        p.text = p.text.mid(1, p.text.size() - 2);
 
     // Row heights: linear symbols have one row filling the height; POSTNET's
     // two rows give tall and short bars.
@@ -172,6 +215,48 @@ Pattern encode(int type, const QString& number) {
         top += h;
     }
     return p;
+}
+
+QuietZone quietZone(int type) {
+    // ISO/IEC 15417 (Code 128), 16388 (Code 39), 16390 (Interleaved 2 of 5),
+    // 15420 (EAN/UPC); MSI has no standard, 12 modules is the usual figure;
+    // POSTNET asks for 1/8 inch whatever the bar width.
+    switch (type) {
+    case Ean13:
+        return {11, 7};
+    case Ean8:
+        return {7, 7};
+    case UpcA:
+        return {9, 9};
+    case UpcE:
+        return {9, 7};
+    case Msi:
+        return {12, 12};
+    case Postnet:
+        return {3.175, 3.175, true};
+    default:
+        return {10, 10};
+    }
+}
+
+double fixedWidthModules(int type) {
+    switch (type) {
+    case Ean13:
+    case UpcA:
+        return 95;
+    case Ean8:
+        return 67;
+    case UpcE:
+        return 51;
+    default:
+        return 0;
+    }
+}
+
+QString shortName(int type) {
+    static const char* const names[kTypeCount] = {
+        "Code 128", "Code 39", "EAN-13", "EAN-8", "Interleaved 2 of 5", "MSI", "POSTNET", "UPC-A", "UPC-E"};
+    return type >= 0 && type < kTypeCount ? QString::fromLatin1(names[type]) : QString();
 }
 
 } // namespace Barcode

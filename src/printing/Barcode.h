@@ -37,7 +37,20 @@ struct Pattern {
 };
 
 // Encodes the number as it is, without an added check digit, with wide
-// elements three times the narrow ones.
+// elements three times the narrow ones. A number the symbology would have to
+// alter (lower case in Code 39, a short number zint pads with zeros) is
+// refused; only a number one digit short gets its check digit.
 Pattern encode(int type, const QString& number);
+
+// The blank space a scanner needs before and after the symbol.
+struct QuietZone {
+    double before = 0, after = 0; // in modules, or in mm when `inMm`
+    bool inMm = false;
+};
+QuietZone quietZone(int type);
+// The width of every symbol of the type, in modules; 0 when it depends on the number.
+double fixedWidthModules(int type);
+// A short name of the symbology for messages ("EAN-13").
+QString shortName(int type);
 
 } // namespace Barcode

@@ -1,6 +1,9 @@
 #include "LabelGeometry.h"
 
+#include "Barcode.h"
 #include "common/TextRules.h"
+
+#include <QLocale>
 
 #include <cmath>
 
@@ -52,6 +55,7 @@ LabelGeometry LabelGeometry::compute(const LayoutSettings& s) {
     g.direction = s.nesne_yonu == 1 ? 90 : s.nesne_yonu == 2 ? 270 : 0;
     g.columnWidth = s.ColumnWidthx - 2;
     g.bandHeight = s.etiket_yukseklik - 1;
+    g.label = QSizeF(s.ColumnWidthx, s.etiket_yukseklik);
 
     g.barcode.rect =
         QRectF(s.RzSpinEdit4, s.RzSpinEdit3, sheet ? s.RzSpinEdit2 - 0.5 : s.RzSpinEdit2, s.RzSpinEdit1);
@@ -97,4 +101,67 @@ QPointF LabelGeometry::labelOrigin(int indexOnPage) const {
     const int row = acrossFirst ? indexOnPage / cols : indexOnPage % rows;
     const double printableWidth = paper.width() - marginLeft - marginRight;
     return {marginLeft + col * printableWidth / cols, marginTop + row * std::max(bandHeight, 0.0)};
+}
+
+double LabelGeometry::module(double dotsPerMm) const {
+    const double m = barcode.narrowBar > 0 ? barcode.narrowBar : 0.254;
+    if (dotsPerMm <= 0) return m;
+    // Every bar of a width gets as many dots as the others: scanners need that.
+    return std::max(1.0, std::round(m * dotsPerMm)) / dotsPerMm;
+}
+
+double LabelGeometry::barcodeLength() const {
+    return direction == 0 ? barcode.rect.width() : barcode.rect.height();
+}
+
+namespace {
+// Two decimals, rounded towards the side that keeps the comparison true: a
+// gap shown as 2,79 is never enough for a need shown as 2,79.
+QString mm(double v, bool up = false) {
+    const double hundredths = up ? std::ceil(v * 100 - 1e-6) : std::floor(v * 100 + 1e-6);
+    return QLocale().toString(hundredths / 100, 'f', 2);
+}
+} // namespace
+
+QString LabelGeometry::symbolTooWide(double modules, double dotsPerMm) const {
+    const double room = barcodeLength();
+    if (room <= 0 || barcode.rect.width() <= 0 || barcode.rect.height() <= 0) return {};
+    const double width = modules * module(dotsPerMm);
+    if (width <= room + 1e-6) return {};
+    return QStringLiteral("barkod kutuya sığmıyor (%1 mm, kutu %2 mm)").arg(mm(width, true), mm(room));
+}
+
+std::pair<double, double> LabelGeometry::gapsAround(double modules) const {
+    const double w = modules * module();
+    const QRectF& r = barcode.rect;
+    switch (direction) {
+    case 90: // bottom to top
+        return {label.height() - r.bottom(), r.bottom() - w};
+    case 270: // top to bottom
+        return {r.top(), label.height() - r.top() - w};
+    default:
+        return {r.left(), label.width() - r.left() - w};
+    }
+}
+
+QStringList LabelGeometry::quietZoneShortfalls(int type, double modules) const {
+    if (barcode.rect.width() <= 0 || barcode.rect.height() <= 0) return {};
+    const Barcode::QuietZone q = Barcode::quietZone(type);
+    const auto [before, after] = gapsAround(modules);
+    const char* const sides[3][2] = {
+        {"solundaki", "sağındaki"}, {"altındaki", "üstündeki"}, {"üstündeki", "altındaki"}};
+    const int d = direction == 90 ? 1 : direction == 270 ? 2 : 0;
+    QStringList out;
+    auto check = [&](double gap, double need, const char* side) {
+        const double needMm = q.inMm ? need : need * module();
+        if (gap + 1e-6 >= needMm) return;
+        QString line = QStringLiteral("Barkodun %1 boşluk %2 mm; %3 için en az %4 mm")
+                           .arg(QString::fromUtf8(side), mm(std::max(gap, 0.0)), Barcode::shortName(type),
+                                mm(needMm, true));
+        if (!q.inMm) line += QStringLiteral(" (%1 modül)").arg(need);
+        out << line + QStringLiteral(" gerekir.");
+    };
+    check(before, q.before, sides[d][0]);
+    if (modules > 0) check(after, q.after, sides[d][1]);
+    return out;
 }

@@ -50,18 +50,32 @@ int PrintRun::labelCount(std::optional<double> quantity) {
     return n < 1 ? 0 : n > 1e7 ? 10000000 : int(n);
 }
 
-std::vector<LabelRow> PrintRun::buildRows(RecordTable& table, int mode, const QByteArray& logo,
-                                          const std::function<const QByteArray&()>& domesticLogo,
-                                          bool domesticControl, bool domesticFlag) {
-    std::vector<LabelRow> rows;
+LabelRows PrintRun::buildRows(RecordTable& table, int mode, const QByteArray& logo,
+                              const std::function<const QByteArray&()>& domesticLogo, bool domesticControl,
+                              bool domesticFlag) {
+    const auto domesticRecord = [domesticControl, domesticFlag](const LabelRecord& r) {
+        return domesticControl ? r.MENSEI == QLatin1String("052") || r.MENSEI == QLatin1String("TR")
+                               : domesticFlag;
+    };
+    // Only the records and their label counts are noted here; the rows are
+    // made from the records when the output asks for a page of them.
+    const auto domestic = std::make_shared<QByteArray>();
+    LabelRows rows([&table, logo, domestic, domesticRecord](int record) {
+        const LabelRecord r = table.rowAt(record);
+        LabelRow row{r.NM, lineBreaks(r.TN), lineBreaks(r.TN2), lineBreaks(r.TN3), lineBreaks(r.TN4), logo, {}};
+        if (domesticRecord(r)) row.YULogo = *domestic;
+        return row;
+    });
+    bool domesticRead = false;
     auto take = [&](const LabelRecord& r) {
         const int n = labelCount(r.ADET);
         if (n == 0) return;
-        LabelRow row{r.NM, lineBreaks(r.TN), lineBreaks(r.TN2), lineBreaks(r.TN3), lineBreaks(r.TN4), logo,
-                     {}};
-        const bool domesticRecord = r.MENSEI == QLatin1String("052") || r.MENSEI == QLatin1String("TR");
-        if (domesticControl ? domesticRecord : domesticFlag) row.YULogo = domesticLogo();
-        rows.insert(rows.end(), size_t(n), row);
+        rows.addRecord(table.currentRow(), n);
+        // Read now, so that a missing file stops the run before any output.
+        if (!domesticRead && domesticRecord(r)) {
+            *domestic = domesticLogo();
+            domesticRead = true;
+        }
     };
     switch (mode) {
     case PrintRun::AllPreview:
@@ -98,8 +112,9 @@ std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
     const bool domesticFlag = pictureWanted(domesticPath, s.ym_logo_h, s.ym_logo_w);
 
     // 2. Report type.
+    // A type outside the list (an edited ini file) is no layout either.
     const QStringList types = LayoutSettings::reportTypeNames();
-    if (s.rapor_turu >= 0 && s.rapor_turu < types.size() && types[s.rapor_turu] == QLatin1String("---")) {
+    if (s.rapor_turu < 0 || s.rapor_turu >= types.size() || types[s.rapor_turu] == QLatin1String("---")) {
         c.messages.show(Messages::Kind::Plain, Messages::defaultCaption(Messages::Kind::Plain),
                         QStringLiteral("RAPOR TÜRÜ GEÇERSİZ"), Messages::Ok, Messages::Ok);
         return std::nullopt;
@@ -129,6 +144,10 @@ std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
         return std::nullopt;
     }
 
+    // The walks below go through every record: views hear once where the
+    // current record ends up, not at every step (a grid nobody sees would
+    // otherwise follow a million moves).
+    const RecordTable::QuietMoves quiet(c.table);
     // 7.-9. Rows. Each picture file is read once, when a row first needs it,
     // and its bytes are shared by every row.
     const QByteArray logo = logoFlag ? readPicture(logoPath) : QByteArray();
@@ -165,4 +184,33 @@ std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
     // 12. The caller produces the report; sheet layouts start from the first record.
     if (job.geometry.report == LabelGeometry::Report::Sheet) c.table.first();
     return job;
+}
+
+QString PrintRun::quietZoneNote(const PrintJob& job) {
+    const LabelGeometry& g = job.geometry;
+    const int type = job.barcodeType;
+    // The space after the symbol depends on its width: the widest symbol
+    // that fits decides (one that does not is an error, not a note). The
+    // rows are looked through only when the box itself reaches into the
+    // quiet zone.
+    double widest = Barcode::fixedWidthModules(type);
+    if (!g.symbolTooWide(widest).isEmpty()) widest = 0;
+    const double boxModules = g.barcodeLength() / g.module();
+    if (Barcode::fixedWidthModules(type) == 0 &&
+        g.quietZoneShortfalls(type, boxModules).size() > g.quietZoneShortfalls(type, 0).size()) {
+        const QString* previous = nullptr;
+        for (const LabelRow& row : job.rows) {
+            if (previous && *previous == row.NM) continue; // repeated labels of one record
+            previous = &row.NM;
+            const Barcode::Pattern p = Barcode::encode(type, row.NM);
+            if (p.ok() && g.symbolTooWide(p.widthModules).isEmpty())
+                widest = std::max(widest, p.widthModules);
+        }
+    }
+    const QStringList lines = g.quietZoneShortfalls(type, widest);
+    if (lines.isEmpty()) return {};
+    return QStringLiteral("\r\nBarkodun çevresindeki boşluk okuyucunun istediğinden dar:\r\n\r\n") +
+           lines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\nEtiketler basılır, ancak barkod zor okunabilir. \"Barkod Sol Boşluk\", "
+                          "\"Barkod Genişliği\" ya da \"Bar genişliği\" ayarını gözden geçirin.");
 }

@@ -34,13 +34,19 @@ public:
     static std::optional<PrintJob> prepare(const Context& c, int mode);
 
     // The label rows of the mode's records (the table moves as the mode says).
-    // The domestic-product logo is asked for only when a row carries it.
-    static std::vector<LabelRow> buildRows(RecordTable& table, int mode, const QByteArray& logo,
-                                           const std::function<const QByteArray&()>& domesticLogo,
-                                           bool domesticControl, bool domesticFlag);
+    // The domestic-product logo is asked for only when a row carries it. The
+    // rows are read from the table as output asks for them: it must stay
+    // open and unchanged while they are in use.
+    static LabelRows buildRows(RecordTable& table, int mode, const QByteArray& logo,
+                               const std::function<const QByteArray&()>& domesticLogo, bool domesticControl,
+                               bool domesticFlag);
     // The warning for a label without height or width (not above 0); empty
     // when the label has a size.
     static QString missingLabelSize(const LayoutSettings& s);
+    // A note when the blank space before or after the job's symbols is
+    // narrower than the symbology's quiet zone; empty when it is wide
+    // enough. Labels print all the same: it is no failure.
+    static QString quietZoneNote(const PrintJob& job);
     // "+++" becomes a line break.
     static QString lineBreaks(const QString& text);
     // How many labels a record yields.

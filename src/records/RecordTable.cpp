@@ -882,6 +882,17 @@ void RecordTable::Batch::finish() {
     tellViews();
 }
 
+RecordTable::QuietMoves::QuietMoves(RecordTable& table) : m_table(table), m_wasQuiet(table.m_quiet) {
+    m_table.m_quiet = true;
+}
+
+RecordTable::QuietMoves::~QuietMoves() {
+    m_table.m_quiet = m_wasQuiet;
+    if (m_wasQuiet) return;
+    Q_EMIT m_table.stateChanged();
+    Q_EMIT m_table.currentChanged(m_table.m_cur);
+}
+
 int RecordTable::appendRun(const std::function<void(RecordTable&)>& work) {
     const bool outermost = m_batchDepth == 0;
     Batch batch(*this, true);

@@ -137,6 +137,21 @@ public:
         bool m_done = false;
     };
 
+    // While one lives, moves are not announced one by one: views hear once,
+    // at its end, where the current record is. For walks through every record
+    // (a print run) that nobody watches step by step.
+    class QuietMoves {
+    public:
+        explicit QuietMoves(RecordTable& table);
+        ~QuietMoves();
+        QuietMoves(const QuietMoves&) = delete;
+        QuietMoves& operator=(const QuietMoves&) = delete;
+
+    private:
+        RecordTable& m_table;
+        bool m_wasQuiet;
+    };
+
 Q_SIGNALS:
     void afterOpen();
     void afterPost();

@@ -506,7 +506,7 @@ bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output, bool* cancelle
             }};
         std::optional<PrintJob> job = PrintRun::prepare(context, tag);
         if (!job) return;
-        const QStringList failures = job->barcodeFailures();
+        const QString quietZone = PrintRun::quietZoneNote(*job);
         const bool sheet = job->geometry.report == LabelGeometry::Report::Sheet;
         const LabelRenderer labels(std::move(*job));
         ReportSetup& setup = sheet ? rapor : rapor2;
@@ -519,11 +519,18 @@ bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output, bool* cancelle
             if (cancelled) *cancelled = !produced;
         }
         m_table.first();
+        // Listed after the output: whether a symbol fits its box depends on
+        // the device's dots.
+        const QStringList failures = labels.barcodeFailures();
         if (!failures.isEmpty())
             m_ctx.messages.warning(
                 QStringLiteral("\r\nAşağıdaki barkod numaraları seçili barkod türüyle basılamadı; "
                                "etiketlerinde \"BARKOD HATASI\" yazar:\r\n\r\n") +
                 failures.join(QStringLiteral("\r\n")));
+        // Labels that print all the same are no failure: a note, said once.
+        if (produced && !quietZone.isEmpty() && m_settings->quietZoneNoteIsNew(quietZone))
+            m_ctx.messages.show(Messages::Kind::Information, QStringLiteral("Dikkat"), quietZone,
+                                Messages::Ok, Messages::Ok);
     });
     return produced;
 }

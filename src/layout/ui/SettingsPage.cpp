@@ -3,6 +3,8 @@
 #include "SettingsWidgets.h"
 #include "common/TextRules.h"
 #include "common/ui/NumberEdit.h"
+#include "printing/Barcode.h"
+#include "printing/LabelGeometry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -297,7 +299,7 @@ QWidget* SettingsPage::buildObjectPage() {
         auto* box = new QGroupBox(QStringLiteral("Tanım ") + n, w);
         DescriptionControls& c = tn[size_t(i)];
         c.show = named(new QCheckBox(QStringLiteral("Tanım %1 Göster").arg(n), box), showNames[i]);
-        c.fontSize = decimalBox(box, fontNames[i]);
+        c.fontSize = wholeBox(box, fontNames[i]); // whole points, as printed
         c.top = decimalBox(box, topNames[i]);
         c.left = decimalBox(box, leftNames[i]);
         c.height = decimalBox(box, heightNames[i]);
@@ -321,9 +323,18 @@ QWidget* SettingsPage::buildObjectPage() {
         }
         descriptions->addWidget(box, i / 2, i % 2);
     }
+    lblSessizBolge = named(new QLabel(w), "lblSessizBolge");
+    lblSessizBolge->setWordWrap(true);
+    lblSessizBolge->setStyleSheet(QStringLiteral("color: #a0400a;"));
+    lblSessizBolge->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblSessizBolge->hide();
+    auto* firstColumn = new QVBoxLayout;
+    firstColumn->addLayout(first);
+    firstColumn->addWidget(lblSessizBolge);
+    firstColumn->addStretch();
     auto* layout = new QHBoxLayout(w);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(first);
+    layout->addLayout(firstColumn);
     layout->addLayout(descriptions, 1);
     return w;
 }
@@ -336,7 +347,7 @@ QWidget* SettingsPage::buildExtraTextPage() {
     ek_ust = decimalBox(w, "ek_ust");
     ek_yukseklik = decimalBox(w, "ek_yukseklik");
     ek_genislik = decimalBox(w, "ek_genislik");
-    ek_yazi_boyut = decimalBox(w, "ek_yazi_boyut");
+    ek_yazi_boyut = wholeBox(w, "ek_yazi_boyut");
     ek_hiza = named(new QComboBox(w), "ek_hiza");
     ek_hiza->addItems({QStringLiteral("Sol"), QStringLiteral("Sağ"), QStringLiteral("Orta")});
     ek_hiza->setCurrentIndex(0);
@@ -431,7 +442,45 @@ void SettingsPage::watch(QObject* o) {
 }
 
 void SettingsPage::controlsChanged() {
-    if (!m_filling) m_settings = collect();
+    if (m_filling) return;
+    m_settings = collect();
+    refreshQuietZoneHint();
+}
+
+void SettingsPage::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    refreshQuietZoneHint();
+}
+
+void SettingsPage::refreshQuietZoneHint() {
+    if (!m_barcodeType) {
+        m_barcodeType = window()->findChild<QComboBox*>(QStringLiteral("typex"));
+        if (m_barcodeType)
+            connect(m_barcodeType, &QComboBox::currentIndexChanged, this,
+                    &SettingsPage::refreshQuietZoneHint);
+    }
+    const int type = m_barcodeType ? m_barcodeType->currentIndex() : -1;
+    QStringList lines;
+    if (type >= 0 && type < Barcode::kTypeCount) {
+        // Before the symbol the space is known; after it only where every
+        // symbol of the type is as wide (EAN, UPC): the print run measures
+        // the others on their numbers.
+        const LabelGeometry g = LabelGeometry::compute(m_settings);
+        if (g.report != LabelGeometry::Report::None)
+            lines = g.quietZoneShortfalls(type, Barcode::fixedWidthModules(type));
+    }
+    lblSessizBolge->setText(lines.join(u'\n'));
+    lblSessizBolge->setToolTip(lines.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("Okuyucular barkodun önünde ve arkasında boş bir alan "
+                                                    "ister; dar kalırsa barkod zor okunabilir."));
+    lblSessizBolge->setVisible(!lines.isEmpty());
+}
+
+bool SettingsPage::quietZoneNoteIsNew(const QString& note) {
+    if (m_quietZoneNotes.contains(note)) return false;
+    m_quietZoneNotes.insert(note);
+    return true;
 }
 
 LayoutSettings SettingsPage::collect() const {
@@ -555,6 +604,7 @@ void SettingsPage::setSettings(const LayoutSettings& s) {
     veriSatirX->setValue(s.veriSatirX); // tells the grid
     m_settings = collect();
     refreshPictures();
+    refreshQuietZoneHint();
 }
 
 void SettingsPage::refreshPictures() {

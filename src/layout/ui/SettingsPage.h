@@ -4,6 +4,8 @@
 #include "layout/LayoutSettings.h"
 #include "records/PostRules.h"
 
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <array>
 
@@ -31,6 +33,9 @@ public:
     PostRuleSettings postRuleSettings() const;
     // Shows the orientation and traversal pictures that match the page.
     void refreshPictures();
+    // True the first time a print run brings up this quiet-zone note: a shop
+    // that prints what fits is told once, not at every print.
+    bool quietZoneNoteIsNew(const QString& note);
 
     QComboBox* rapor_turu;
     QCheckBox* c_auto_file;
@@ -55,6 +60,9 @@ public:
     ColorBox* ColorBox1;
     ColorBox* ColorBox2;
     QComboBox* nesne_yonu;
+    // Under the barcode fields while the space around the symbol is
+    // narrower than the chosen barcode type's quiet zone.
+    QLabel* lblSessizBolge;
     struct DescriptionControls {
         QCheckBox* show;
         NumberEdit *fontSize, *top, *left, *height, *width;
@@ -95,7 +103,15 @@ private:
     LayoutSettings collect() const;
     void controlsChanged();
     void watch(QObject* control);
+    void refreshQuietZoneHint();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
     LayoutSettings m_settings;
     bool m_filling = false;
+    // The barcode type is chosen on the main window's top bar, not here.
+    QPointer<QComboBox> m_barcodeType;
+    QSet<QString> m_quietZoneNotes;
 };

@@ -50,7 +50,16 @@ protected:
         p.setRenderHint(QPainter::TextAntialiasing);
         p.scale(m_zoom, m_zoom);
         LabelRenderer::scaleToMillimetres(p);
-        m_labels.paintPage(p, m_page);
+        try {
+            m_labels.paintPage(p, m_page);
+        } catch (const std::exception& e) {
+            // The page's rows are read from the data file as it is shown; an
+            // error cannot leave a paint event, so the page says it.
+            p.resetTransform();
+            p.setPen(Qt::red);
+            p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                       QString::fromUtf8(e.what()).trimmed());
+        }
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "ReportOutput.h"
 
 #include "LabelPreviewDialog.h"
+#include "PaperBin.h"
 #include "common/AppError.h"
 
 #include <QApplication>
@@ -9,10 +10,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-void setUpPrinter(QPrinter& printer, const LabelRenderer& labels, const ReportSetup& setup) {
-    if (!setup.printerName.isEmpty()) printer.setPrinterName(setup.printerName);
-    printer.setCopyCount(std::max(1, setup.copies));
-    printer.setDocName(QStringLiteral("Report"));
+namespace {
+// The report's paper: its layout decides it.
+void setUpPaper(QPrinter& printer, const LabelRenderer& labels) {
     printer.setFullPage(true);
     const QSizeF paper = labels.job().geometry.paper;
     if (paper.width() > 0 && paper.height() > 0)
@@ -21,8 +21,20 @@ void setUpPrinter(QPrinter& printer, const LabelRenderer& labels, const ReportSe
     printer.setPageOrientation(QPageLayout::Portrait); // the size above is already turned
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
+} // namespace
+
+void setUpPrinter(QPrinter& printer, const LabelRenderer& labels, const ReportSetup& setup) {
+    if (!setup.printerName.isEmpty()) printer.setPrinterName(setup.printerName);
+    printer.setCopyCount(std::max(1, setup.copies));
+    printer.setDocName(QStringLiteral("Report"));
+    setUpPaper(printer, labels);
+    PaperBin::apply(printer, setup.paperBin);
+}
 
 void printLabels(QPrinter& printer, const LabelRenderer& labels) {
+    // Qt's print dialog puts a size of its own in place of a custom one (a
+    // roll's label): the paper is the layout's, whatever a dialog proposed.
+    setUpPaper(printer, labels);
     QPainter p;
     if (!p.begin(&printer))
         throw AppError(QStringLiteral("\r\nYazıcıya gönderilemedi: %1").arg(printer.printerName()));
@@ -60,6 +72,9 @@ bool ReportOutput::print(QWidget* parent, const LabelRenderer& labels, ReportSet
     if (askUser) {
         QPrintDialog dialog(&printer, dialogParent(parent));
         if (dialog.exec() != QDialog::Accepted) return false;
+        // The bin is the report's, its source the printer's: the user may
+        // have chosen another printer.
+        PaperBin::apply(printer, setup.paperBin);
     }
     printLabels(printer, labels);
     return true;

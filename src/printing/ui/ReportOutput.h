@@ -16,7 +16,8 @@ public:
     virtual bool print(QWidget* parent, const LabelRenderer& labels, ReportSetup& setup, bool askUser = true);
 };
 
-// Sends the pages to a printer set up for the report's paper. Throws AppError.
+// Sets up a printer for the report: its paper and paper bin, printer and
+// copies. Sends the pages on the layout's paper. Throws AppError.
 class QPrinter;
 void printLabels(QPrinter& printer, const LabelRenderer& labels);
 void setUpPrinter(QPrinter& printer, const LabelRenderer& labels, const ReportSetup& setup);
