@@ -25,6 +25,14 @@
 #include "BenchSupport.h"
 
 namespace {
+// Processor time (user and system) of this process, or of its finished
+// children, in seconds: less at the mercy of other load than the clock.
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 class PrintMessages : public Messages {
 public:
     Button show(Kind, const QString&, const QString& text, int, Button def) override {
@@ -91,14 +99,16 @@ bool programRun(int count) {
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     p.start(exe, {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("--pdf"), dir + "out.pdf"});
     p.waitForFinished(-1);
     const double total = timer.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
-    std::printf("%7d labels through \"velkora 2 1 --pdf\" without a screen: exit %d, %.3f s = %.0f labels/s "
-                "(loading included), peak %.0f MiB\n",
-                count, p.exitCode(), total, count / total, u.ru_maxrss / 1024.0);
+    std::printf("%7d labels through \"velkora 2 1 --pdf\" without a screen: exit %d, %.3f s (CPU %.3f s) = "
+                "%.0f labels/s (loading included), peak %.0f MiB\n",
+                count, p.exitCode(), total, cpu, count / total, u.ru_maxrss / 1024.0);
     std::fflush(stdout);
     return true;
 }
@@ -139,6 +149,7 @@ int main(int argc, char* argv[]) {
         }
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         const PrintRun::Context context{table, settings, 0, dir, messages, {}};
         std::optional<PrintJob> job = PrintRun::prepare(context, PrintRun::AllPrint);
         if (!job) return 1;
@@ -148,10 +159,11 @@ int main(int argc, char* argv[]) {
         const QString pdf = dir + QStringLiteral("out%1.pdf").arg(count);
         writePdf(labels, pdf);
         const double total = timer.nsecsElapsed() / 1e9;
-        std::printf("%7d labels, %5d pages: rows %.3f s, PDF %.3f s in all = %.0f labels/s, %.1f MB file, "
-                    "peak %.0f MiB\n",
-                    count, labels.pageCount(), prepared, total, count / total, QFileInfo(pdf).size() / 1e6,
-                    peakMiB());
+        std::printf(
+            "%7d labels, %5d pages: rows %.3f s, PDF %.3f s in all (CPU %.3f s) = %.0f labels/s, %.1f MB "
+            "file, peak %.0f MiB\n",
+            count, labels.pageCount(), prepared, total, cpuSeconds(RUSAGE_SELF) - cpuBefore, count / total,
+            QFileInfo(pdf).size() / 1e6, peakMiB());
         std::fflush(stdout);
         QFile::remove(pdf);
 

@@ -422,7 +422,8 @@ private Q_SLOTS:
     // decimal separator cannot be typed, and the layout file keeps its keys.
     void fontSizeBoxesShowWholePoints_data() {
         QTest::addColumn<QString>("name");
-        for (const char* n : {"RzSpinEdit5", "RzSpinEdit5_2", "tn3_RzSpinEdit5", "tn4_RzSpinEdit5_2", "ek_yazi_boyut"})
+        for (const char* n :
+             {"RzSpinEdit5", "RzSpinEdit5_2", "tn3_RzSpinEdit5", "tn4_RzSpinEdit5_2", "ek_yazi_boyut"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
     void fontSizeBoxesShowWholePoints() {
@@ -438,7 +439,8 @@ private Q_SLOTS:
         box->setText(QStringLiteral("12"));
         Q_EMIT box->textEdited(box->text());
         w.RzBitBtn17Click();
-        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("AYARLAR", name), QStringLiteral("12"));
+        QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("AYARLAR", name),
+                 QStringLiteral("12"));
     }
 };
 

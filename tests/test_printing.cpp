@@ -332,8 +332,7 @@ private Q_SLOTS:
             return n;
         };
         // Origin control on: only "TR" and "052" get the domestic logo.
-        const LabelRows rows =
-            PrintRun::buildRows(t, PrintRun::AllPreview, logo, domestic, true, false);
+        const LabelRows rows = PrintRun::buildRows(t, PrintRun::AllPreview, logo, domestic, true, false);
         QCOMPARE(numbers(rows), (QStringList{"1YL", "1YL", "3L"}));
         QCOMPARE(rows[0].TN, QStringLiteral("a\r\nb"));
         QVERIFY(t.atEnd());
@@ -728,10 +727,9 @@ private Q_SLOTS:
             QCOMPARE(lines.size(), 2);
             const double capMm = (lines[0].height + lines[1].height) / 2 / dotsPerMm;
             const double pitchMm = (lines[1].centre - lines[0].centre) / dotsPerMm;
-            QVERIFY2(near(capMm, cap * em), qPrintable(QString("%1 pt: cap height %2 mm, not %3 mm")
-                                                           .arg(points)
-                                                           .arg(capMm)
-                                                           .arg(cap * em)));
+            QVERIFY2(near(capMm, cap * em),
+                     qPrintable(
+                         QString("%1 pt: cap height %2 mm, not %3 mm").arg(points).arg(capMm).arg(cap * em)));
             QVERIFY2(near(pitchMm, spacing * em), qPrintable(QString("%1 pt: lines %2 mm apart, not %3 mm")
                                                                  .arg(points)
                                                                  .arg(pitchMm)

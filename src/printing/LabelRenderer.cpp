@@ -35,7 +35,8 @@ struct LabelRenderer::TextBlock {
 
     // `width` above 0: lines are aligned in it (and wrapped, with
     // Qt::TextWordWrap); otherwise in the widest line.
-    TextBlock(const QString& text, const DeviceFont& font, const QPaintDevice* device, double width, int flags)
+    TextBlock(const QString& text, const DeviceFont& font, const QPaintDevice* device, double width,
+              int flags)
         : layout(lines(text), font.font, device) {
         QTextOption option;
         option.setWrapMode((flags & Qt::TextWordWrap) && width > 0 ? QTextOption::WordWrap
@@ -298,8 +299,9 @@ void LabelRenderer::paintExtraText(QPainter& p) const {
     if (!m_extraText || !sameScale(m_extraText->unitsPerMm, s) || m_extraText->dpi != dpi) {
         const TextStyle style{e.family, double(e.fontPoints), e.bold};
         // A box sized by its text breaks lines only where the text does.
+        const double width = m_job.geometry.direction == 0 ? e.rect.width() : e.rect.height(); // turned
         m_extraText = std::make_shared<TextBlock>(e.text, font(style, p.device(), s), p.device(),
-                                                  e.autoSize ? 0 : e.rect.width() * s,
+                                                  e.autoSize ? 0 : width * s,
                                                   align | (e.autoSize ? 0 : Qt::TextWordWrap));
         m_extraText->unitsPerMm = s;
         m_extraText->dpi = dpi;

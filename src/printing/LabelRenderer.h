@@ -57,7 +57,8 @@ private:
     // Qt::TextWordWrap, cut at the rectangle. Unlike it, the type is exactly
     // as big as asked on every device and the lines are the font's own line
     // spacing apart.
-    void drawText(QPainter& p, const QRectF& rect, int flags, const QString& text, const TextStyle& style) const;
+    void drawText(QPainter& p, const QRectF& rect, int flags, const QString& text,
+                  const TextStyle& style) const;
     struct DeviceFont {
         QFont font;
         double lineSpacing = 0; // device units, unrounded

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 struct LabelRows::State {
-    RowMaker make;                // none: the rows were given
-    std::vector<LabelRow> given;  // by their position
-    std::vector<int> records;     // one entry per record that yields labels
-    std::vector<qint64> ends;     // labels up to the entry's last, counted
+    RowMaker make;               // none: the rows were given
+    std::vector<LabelRow> given; // by their position
+    std::vector<int> records;    // one entry per record that yields labels
+    std::vector<qint64> ends;    // labels up to the entry's last, counted
     size_t largestSlice = 0;
 };
 
@@ -83,7 +83,8 @@ size_t LabelRows::largestSlice() const {
     return m_state ? m_state->largestSlice : 0;
 }
 
-LabelRows::const_iterator::const_iterator(const LabelRows* rows, size_t index) : m_rows(rows), m_index(index) {
+LabelRows::const_iterator::const_iterator(const LabelRows* rows, size_t index)
+    : m_rows(rows), m_index(index) {
     if (index >= rows->size()) return;
     m_slot = std::make_shared<LabelRow[]>(2);
     m_entry = rows->entryOf(index);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 

@@ -62,7 +62,8 @@ LabelRows PrintRun::buildRows(RecordTable& table, int mode, const QByteArray& lo
     const auto domestic = std::make_shared<QByteArray>();
     LabelRows rows([&table, logo, domestic, domesticRecord](int record) {
         const LabelRecord r = table.rowAt(record);
-        LabelRow row{r.NM, lineBreaks(r.TN), lineBreaks(r.TN2), lineBreaks(r.TN3), lineBreaks(r.TN4), logo, {}};
+        LabelRow row{r.NM, lineBreaks(r.TN), lineBreaks(r.TN2), lineBreaks(r.TN3), lineBreaks(r.TN4), logo,
+                     {}};
         if (domesticRecord(r)) row.YULogo = *domestic;
         return row;
     });

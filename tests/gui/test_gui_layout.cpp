@@ -161,10 +161,10 @@ private Q_SLOTS:
         const QString decimal = QStringLiteral("1234,567891");
         const QString decimalShown = QStringLiteral("1.234,567891");
         const char* const objectPage[] = {
-            "etiket_yukseklik", "ColumnWidthx",     "RzSpinEdit3",      "RzSpinEdit4",    "RzSpinEdit1",
-            "RzSpinEdit2",      "SpinEdit1",        "SpinEdit1q",       "SpinEdit1x",     "SpinEdit1y",
-            "SpinEdit1_2",      "SpinEdit1q_2",     "SpinEdit1x_2",     "SpinEdit1y_2",   "tn3_SpinEdit1",
-            "tn3_SpinEdit1q",   "tn3_SpinEdit1x",   "tn3_SpinEdit1y",   "tn4_SpinEdit1_2", "tn4_SpinEdit1q_2",
+            "etiket_yukseklik", "ColumnWidthx",    "RzSpinEdit3",    "RzSpinEdit4",     "RzSpinEdit1",
+            "RzSpinEdit2",      "SpinEdit1",       "SpinEdit1q",     "SpinEdit1x",      "SpinEdit1y",
+            "SpinEdit1_2",      "SpinEdit1q_2",    "SpinEdit1x_2",   "SpinEdit1y_2",    "tn3_SpinEdit1",
+            "tn3_SpinEdit1q",   "tn3_SpinEdit1x",  "tn3_SpinEdit1y", "tn4_SpinEdit1_2", "tn4_SpinEdit1q_2",
             "tn4_SpinEdit1x_2", "tn4_SpinEdit1y_2"};
         for (const char* n : objectPage)
             QTest::newRow(n) << QString::fromLatin1(n) << 0 << decimal << decimalShown;
@@ -172,9 +172,10 @@ private Q_SLOTS:
             QTest::newRow(n) << QString::fromLatin1(n) << 1 << decimal << decimalShown;
         // Whole points: the font sizes.
         for (const char* n : {"RzSpinEdit5", "RzSpinEdit5_2", "tn3_RzSpinEdit5", "tn4_RzSpinEdit5_2"})
-            QTest::newRow(n) << QString::fromLatin1(n) << 0 << QStringLiteral("-1234") << QStringLiteral("-1234");
-        QTest::newRow("ek_yazi_boyut") << QStringLiteral("ek_yazi_boyut") << 1 << QStringLiteral("-1234")
-                                       << QStringLiteral("-1234");
+            QTest::newRow(n) << QString::fromLatin1(n) << 0 << QStringLiteral("-1234")
+                             << QStringLiteral("-1234");
+        QTest::newRow("ek_yazi_boyut")
+            << QStringLiteral("ek_yazi_boyut") << 1 << QStringLiteral("-1234") << QStringLiteral("-1234");
         // Lengths may be negative.
         QTest::newRow("SpinEdit1q, negative")
             << QStringLiteral("SpinEdit1q") << 0 << QStringLiteral("-1234,567891")
