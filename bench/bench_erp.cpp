@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -73,16 +72,13 @@ int main(int argc, char* argv[]) {
         // 10,000 customer accounts with one address each.
         ErpConnection c;
         c.open(settings, options.password);
-        QSqlQuery q = c.query();
-        ErpConnection::exec(
-            q,
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+        c.run(QString(), [](ErpSession& s) {
+            s.statement().execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                            "INSERT INTO CARKART SELECT 'B' || i, 'FİRMA ' || i FROM n"));
-        ErpConnection::exec(
-            q,
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+            s.statement().execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                            "INSERT INTO ADRESLER (ADRKOD1, ADRMODUL, ADRITEMNO, ADRADRES1, ADRIL) "
                            "SELECT 'B' || i, 2, 1, 'CADDE ' || i, 'ANKARA' FROM n"));
+        });
     }
 
     ConsoleMessages messages;
@@ -104,20 +100,28 @@ int main(int argc, char* argv[]) {
     stock->Edit1->setText(QStringLiteral("T0000001?T0010000"));
     stock->refresh();
     timer.restart();
+    server.clearStatements();
+    const int requestsBefore = server.requestCount();
     stock->Button1Click();
-    std::printf("Fiyat Ekle: %d rows priced in %.2f s\n", stock->list()->rowCount(),
-                timer.nsecsElapsed() / 1e9);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const QStringList calls = server.rpcCalls();
+    std::printf("Fiyat Ekle: %d rows priced in %.2f s; %.2f requests per card (%lld prepares, %lld executes)\n",
+                stock->list()->rowCount(), seconds,
+                double(server.requestCount() - requestsBefore) / qMax(1, stock->list()->rowCount()),
+                qlonglong(calls.count(QStringLiteral("sp_prepexec")) + calls.count(QStringLiteral("sp_prepare"))),
+                qlonglong(calls.count(QStringLiteral("sp_execute"))));
 
     Tetabar2stokAl* scan = w.forms().etabar2stokAl;
     scan->formShow();
+    const int scanRequestsBefore = server.requestCount();
     const int scans = 200;
     timer.restart();
     for (int i = 0; i < scans; ++i) {
         scan->txtBarkod->setText(stock->list()->rows()[size_t(i * 37 % stock->list()->rowCount())].STKBARKOD);
         scan->scan();
     }
-    std::printf("scans: %d in %.2f s, %.1f ms per scan\n", scans, timer.nsecsElapsed() / 1e9,
-                timer.nsecsElapsed() / 1e6 / scans);
+    std::printf("scans: %d in %.2f s, %.1f ms per scan, %.1f requests per scan\n", scans, timer.nsecsElapsed() / 1e9,
+                timer.nsecsElapsed() / 1e6 / scans, double(server.requestCount() - scanRequestsBefore) / scans);
 
     Teta_sql_cari_sec* accounts = w.forms().eta_sql_cari_sec;
     accounts->formShow();

@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libzint-dev libzxing-dev libfreexl-dev libquazip1-qt6-dev libxlsxwriter-dev qtkeychain-qt6-dev
   unixodbc unixodbc-dev tdsodbc freetds-bin
   fonts-liberation fonts-liberation2 fonts-dejavu-core fontconfig
+  libssl-dev python3-openssl
   xvfb xauth x11-utils poppler-utils python3-xlwt python3-openpyxl python3-tds
 )
 # The paper bin reaches CUPS through libcups; the printer test starts a cupsd

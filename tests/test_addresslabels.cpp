@@ -169,6 +169,39 @@ private Q_SLOTS:
         QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readInteger("genel", "adres_item", -1), 0);
     }
 
+    void searchTakesEveryFormOfIAsOne_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("dotless capital typed as i") << "o'neil" << QStringList{"C0007"};
+        QTest::newRow("dotted capital typed as I") << "ISTANBUL" << QStringList{"C0005"};
+        QTest::newRow("dotted capital typed as ı") << "ıstanbul" << QStringList{"C0005"};
+        QTest::newRow("small dotless typed as İ") << "İHLAMUR" << QStringList{"C0009"};
+        QTest::newRow("small dotless typed as i") << "ihlamur" << QStringList{"C0009"};
+        QTest::newRow("other letters keep their case rule") << "şimşek" << QStringList{"C0006"};
+        QTest::newRow("by code") << "c000" << QStringList{"C0005", "C0006", "C0007", "C0009"};
+        QTest::newRow("no match") << "ğğ" << QStringList{};
+    }
+    void searchTakesEveryFormOfIAsOne() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, codes);
+        AccountListModel model(false, nullptr);
+        std::vector<AccountRow> rows;
+        for (const auto& [code, title] : std::vector<std::pair<QString, QString>>{
+                 {"C0005", "İSTANBUL ŞARKÜTERİ"},
+                 {"C0006", "ŞİMŞEK ELEKTRİK"},
+                 {"C0007", "GÜLER O'NEIL DIŞ TİCARET"},
+                 {"C0009", "ıhlamur kafe"}})
+            rows.push_back(AccountRow{code, title});
+        model.setRows(std::move(rows));
+        AccountFilter filter;
+        filter.setSourceModel(&model);
+        filter.setSearch(search);
+        QStringList got;
+        for (int r = 0; r < filter.rowCount(); ++r)
+            got << filter.index(r, 0).data().toString();
+        QCOMPARE(got, codes);
+    }
+
     void emptyListStillClosesAndSaves() {
         ErpApp app;
         app.sql("DELETE FROM CARKART");

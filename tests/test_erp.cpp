@@ -1,6 +1,8 @@
 // The ERP windows against a TDS server on loopback: connection settings and
 // password, stock list, price choice, barcode-to-stock.
+#include "common/AppError.h"
 #include "common/IniFile.h"
+#include "erp/AddressLabels.h"
 #include "erp/StockList.h"
 #include "erp/ui/StockListModel.h"
 #include "erp/ui/Teta_sql1.h"
@@ -52,16 +54,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::newRow("range, first barcode")
             << "0001?0010" << 1
-            << "WHERE 1 = 1 AND (STKBARKOD.STKBARITEMNO = 1) AND (STKKART.STKKOD BETWEEN '0001' AND '0010')";
+            << "WHERE 1 = 1 AND (STKBARKOD.STKBARITEMNO = 1) AND (STKKART.STKKOD BETWEEN N'0001' AND N'0010')";
         QTest::newRow("open start") << "?0010" << 0
-                                    << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN '' AND '0010')";
-        QTest::newRow("open end") << "0001?" << 0 << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN '0001' AND '')";
+                                    << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN N'' AND N'0010')";
+        QTest::newRow("open end") << "0001?" << 0 << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN N'0001' AND N'')";
         QTest::newRow("second question mark kept")
-            << "A?B?C" << 0 << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN 'A' AND 'B?C')";
+            << "A?B?C" << 0 << "WHERE 1 = 1 AND (STKKART.STKKOD BETWEEN N'A' AND N'B?C')";
         QTest::newRow("quote doubled")
             << "O'NEIL" << 0
-            << "WHERE 1 = 1 AND ((STKKART.STKKOD LIKE '%O''NEIL%') OR (STKKART.STKCINSI LIKE "
-               "'%O''NEIL%'))";
+            << "WHERE 1 = 1 AND ((STKKART.STKKOD LIKE N'%O''NEIL%') OR (STKKART.STKCINSI LIKE "
+               "N'%O''NEIL%'))";
         QTest::newRow("nothing") << "" << 3 << "WHERE 1 = 1 AND (STKBARKOD.STKBARITEMNO = 3)";
     }
     void stockQueryTexts() {
@@ -115,7 +117,7 @@ private Q_SLOTS:
         s->Edit1->setText("O'NEIL");
         QTest::keyClick(s->Edit1, Qt::Key_Return);
         QCOMPARE(codes(rows), (QSet<QString>{"1002", "1028"}));
-        QVERIFY(app.server.statements().join("\n").contains("'%O''NEIL%'"));
+        QVERIFY(app.server.statements().join("\n").contains("N'%O''NEIL%'"));
         // Case aside, Turkish letters included: "çikolata" finds "ÇİKOLATA".
         s->Edit1->setText("çikolata");
         QTest::keyClick(s->Edit1, Qt::Key_Return);
@@ -211,6 +213,28 @@ private Q_SLOTS:
         s->formClose(QDialog::Accepted);
         QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("eta_sql", "drpTanim4"),
                  QStringLiteral("%Barkod / %Birim2"));
+    }
+
+    void priceFillPreparesOnce() {
+        ErpApp app;
+        Tbarform& w = app.start();
+        Teta_sql1* s = w.forms().eta_sql1;
+        s->formShow();
+        QSet<QString> cards;
+        for (const StockRow& r : s->list()->rows())
+            cards.insert(r.STKKOD);
+        QVERIFY(cards.size() > 5);
+        app.modal.scripts.push_back([](QDialog& d) {
+            dynamic_cast<Tfiyat_sec&>(d).Button1->click();
+            return ScriptedModal::kDialogResult;
+        });
+        app.server.clearStatements();
+        s->Button1Click();
+        // One statement for the fill, run once per card.
+        const QStringList calls = app.server.rpcCalls();
+        QCOMPARE(calls.count("sp_prepexec") + calls.count("sp_prepare"), 1);
+        QCOMPARE(calls.count("sp_execute"), int(cards.size()) - 1);
+        QVERIFY(calls.count("sp_unprepare") <= 1);
     }
 
     void addingNothing() {
@@ -322,6 +346,154 @@ private Q_SLOTS:
         QCOMPARE(app.messages.shown.size(), 1);
         QVERIFY2(app.messages.texts().first().contains(message), qPrintable(app.messages.texts().first()));
         QVERIFY(!app.messages.texts().first().contains(password));
+    }
+
+    // The login asks for encryption: a server that requires it gets TLS for
+    // the whole session, one that offers none is still reached.
+    void encryptedLogin_data() {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("session");
+        QTest::newRow("required") << int(TdsEncryption::Required) << int(TdsTls::Full);
+        QTest::newRow("on") << int(TdsEncryption::On) << int(TdsTls::Full);
+        QTest::newRow("none offered") << int(TdsEncryption::NotSupported) << int(TdsTls::None);
+    }
+    void encryptedLogin() {
+        QFETCH(int, offered);
+        QFETCH(int, session);
+        TdsServer::Options o;
+        o.encryption = TdsEncryption(offered);
+        ErpApp app(o);
+        ErpConnection c;
+        c.open(app.settings(), QStringLiteral("Gizli*123"));
+        QCOMPARE(int(app.server.lastSessionTls()), session);
+        const std::vector<StockRow> rows = StockList::load(c, StockList::queryText("ÇİKOLATA", 0, 0));
+        QVERIFY(!rows.empty());
+        QVERIFY(rows.front().STKCINSI.contains(QStringLiteral("ÇİKOLATA")));
+    }
+
+    // Search texts go as Unicode literals: on a database whose default code
+    // page lacks İ, ş or ğ they still find the Turkish text of the columns.
+    void turkishSearchOnANonTurkishDatabase() {
+        TdsServer::Options o;
+        o.databaseCollation = QStringLiteral("Latin1_General_CI_AS");
+        ErpApp app(o);
+        ErpConnection c;
+        c.open(app.settings(), QStringLiteral("Gizli*123"));
+        for (const QString search : {QStringLiteral("İNCE BELLİ"), QStringLiteral("Şeftali"), QStringLiteral("IĞDIR")}) {
+            const std::vector<StockRow> rows = StockList::load(c, StockList::queryText(search, 0, 0));
+            QVERIFY2(!rows.empty(), qPrintable(search));
+            QVERIFY(rows.front().STKCINSI.contains(search, Qt::CaseInsensitive));
+        }
+    }
+
+    // A connection lost in the middle of a result is an error, never a
+    // shorter list; the next call says at once that the connection is gone.
+    void resultCutShort_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("afterRows");
+        QTest::newRow("stock list") << "stock" << "FROM STKKART INNER JOIN" << 3;
+        QTest::newRow("accounts") << "accounts" << "FROM CARKART" << 2;
+        QTest::newRow("orders") << "orders" << "websis_siparis" << 1;
+        QTest::newRow("addresses") << "addresses" << "from ADRESLER" << 0;
+        QTest::newRow("prices") << "prices" << "FROM STKFIYAT" << 0;
+        QTest::newRow("scan: barcode") << "scan" << "FROM STKBARKOD WHERE" << 0;
+        QTest::newRow("scan: card") << "scan" << "FROM STKKART" << 0;
+        QTest::newRow("scan: price") << "scan" << "FROM STKFIYAT" << 0;
+    }
+    void resultCutShort() {
+        QFETCH(QString, call);
+        QFETCH(QString, when);
+        QFETCH(int, afterRows);
+        ErpApp app;
+        ErpConnection c;
+        c.open(app.settings(), QStringLiteral("Gizli*123"));
+        auto run = [&] {
+            if (call == "stock") return int(StockList::load(c, StockList::queryText("", 0, 0)).size());
+            if (call == "accounts") return int(AddressLabels::loadAccounts(c).size());
+            if (call == "orders") return int(AddressLabels::loadOrders(c, {}).size());
+            if (call == "addresses")
+                return int(AddressLabels::findAddresses(c, {"C0001", "C0002", "C0003"}, 1).size());
+            if (call == "prices") return int(PriceLookup::findAll(c, {"1001", "1002", "1003"}, 1, 1).size());
+            const ScanResult r = ScanResult::lookup(c, "8691234000014", 1, 1);
+            return r.outcome == ScanResult::Found && r.price ? 1 : 0;
+        };
+        QVERIFY(run() > 0);
+        app.server.injectFault({TdsFault::Drop, afterRows, when});
+        QString message;
+        try {
+            run();
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("SQL Server bağlantısı koptu"), qPrintable(message));
+        QVERIFY(!c.isOpen());
+        message.clear();
+        try {
+            run();
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("SQL Server bağlantısı koptu"), qPrintable(message));
+    }
+
+    // An error that comes after the result's description (as SQL Server
+    // sends a failed conversion) fails the list instead of ending it empty.
+    void errorAfterTheDescriptionFailsTheList() {
+        ErpApp app;
+        ErpConnection c;
+        c.open(app.settings(), QStringLiteral("Gizli*123"));
+        QString sql = StockList::queryText("", 0, 0);
+        sql.replace("WHERE 1 = 1", "WHERE STKBARKOD.STKBARITEMNO = 'bir'");
+        QString message;
+        try {
+            StockList::load(c, sql);
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("Conversion failed"), qPrintable(message));
+        QVERIFY(c.isOpen());
+    }
+
+    // A query the server does not answer in time is cancelled on the wire
+    // and reported; when the server answers the cancel the connection stays
+    // usable, when it answers nothing the connection is given up.
+    void stalledServer_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("afterRows");
+        QTest::addColumn<bool>("usableAfter");
+        QTest::newRow("busy before any row") << int(TdsFault::Busy) << 0 << true;
+        QTest::newRow("busy mid-result") << int(TdsFault::Busy) << 2 << true;
+        QTest::newRow("black hole mid-result") << int(TdsFault::BlackHole) << 2 << false;
+    }
+    void stalledServer() {
+        QFETCH(int, kind);
+        QFETCH(int, afterRows);
+        QFETCH(bool, usableAfter);
+        ErpApp app;
+        IniFile(app.dir.file("barkod_ayarlar.ini")).writeString("sql", "query_timeout", "1");
+        ErpConnection c;
+        c.open(app.settings(), QStringLiteral("Gizli*123"));
+        QCOMPARE(c.queryTimeoutSeconds(), 1);
+        const QString sql = StockList::queryText("", 0, 0);
+        const size_t all = StockList::load(c, sql).size();
+        app.server.injectFault({TdsFault::Kind(kind), afterRows, "FROM STKKART INNER JOIN"});
+        QString message;
+        try {
+            StockList::load(c, sql);
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("1 saniye içinde yanıt vermedi"), qPrintable(message));
+        QVERIFY2(message.contains("query_timeout"), qPrintable(message));
+        QCOMPARE(app.server.attentionCount(), 1);
+        QCOMPARE(c.isOpen(), usableAfter);
+        if (usableAfter) {
+            QCOMPARE(StockList::load(c, sql).size(), all);
+        } else {
+            QVERIFY(message.contains("bağlantı kesildi"));
+            QVERIFY_THROWS_EXCEPTION(AppError, StockList::load(c, sql));
+        }
     }
 
     void passwordSettings() {

@@ -3,7 +3,6 @@
 #include "ErpConnection.h"
 #include "common/TextRules.h"
 
-#include <QSqlQuery>
 
 namespace AddressLabels {
 
@@ -14,17 +13,19 @@ QString accountQuery() {
 }
 
 std::vector<AccountRow> loadAccounts(ErpConnection& c) {
-    QSqlQuery q = c.query();
-    ErpConnection::exec(q, accountQuery());
-    std::vector<AccountRow> rows;
-    while (q.next()) {
-        AccountRow r;
-        r.code = q.value(0).toString();
-        r.title = q.value(1).toString();
-        r.recId = int(rows.size()) + 1;
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    return c.run(QStringLiteral("Cari hesaplar alınıyor..."), [](ErpSession& s) {
+        ErpStatement q = s.statement();
+        q.execDirect(accountQuery());
+        std::vector<AccountRow> rows;
+        while (q.next()) {
+            AccountRow r;
+            r.code = q.text(0);
+            r.title = q.text(1);
+            r.recId = int(rows.size()) + 1;
+            rows.push_back(std::move(r));
+        }
+        return rows;
+    });
 }
 
 std::optional<QVariantList> parseOrderStates(const QString& setting) {
@@ -104,23 +105,25 @@ QString orderQuery(int stateCount) {
 }
 
 std::vector<AccountRow> loadOrders(ErpConnection& c, const QVariantList& states) {
-    QSqlQuery q = c.query();
-    ErpConnection::prepare(q, orderQuery(int(states.size())));
-    for (int k = 0; k < states.size(); ++k)
-        q.bindValue(QStringLiteral(":S%1").arg(k + 1), states[k]);
-    ErpConnection::exec(q, QString());
-    std::vector<AccountRow> rows;
-    while (q.next()) {
-        AccountRow r;
-        r.code = q.value(0).toString();
-        r.title = q.value(1).toString();
-        r.orderDate = q.value(2).toDateTime();
-        r.orderNo = q.value(3).toString();
-        r.orderTotal = q.value(4).toDouble();
-        r.recId = int(rows.size()) + 1;
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    return c.run(QStringLiteral("Siparişler alınıyor..."), [states](ErpSession& s) {
+        ErpStatement q = s.statement();
+        q.prepare(orderQuery(int(states.size())));
+        for (int k = 0; k < states.size(); ++k)
+            q.setValue(QStringLiteral(":S%1").arg(k + 1), states[k]);
+        q.execute();
+        std::vector<AccountRow> rows;
+        while (q.next()) {
+            AccountRow r;
+            r.code = q.text(0);
+            r.title = q.text(1);
+            r.orderDate = q.dateTime(2);
+            r.orderNo = q.text(3);
+            r.orderTotal = q.number(4);
+            r.recId = int(rows.size()) + 1;
+            rows.push_back(std::move(r));
+        }
+        return rows;
+    });
 }
 
 QStringList templatePlaceholders() {
@@ -149,32 +152,38 @@ QString titleLine(const QString& title, int copy, int copies, int numbering) {
     return QStringLiteral("Koli Adedi (%1/%2)\r\n").arg(copies).arg(copy) + title;
 }
 
-AddressLookup::AddressLookup(ErpConnection& c) : m_c(c) {}
-AddressLookup::~AddressLookup() = default;
-
-QString AddressLookup::sql() {
+QString addressQuery() {
     return QStringLiteral(
         "select ADRADRES1, ADRADRES2, ADRADRES3, ADRPOSTAKOD, ADRULKE, ADRIL, ADRILCE, ADRTEL1, "
         "ADRTEL2, ADRTEL3 from ADRESLER\r\n"
         "where ADRKOD1 = :CARKOD AND ADRMODUL=2 AND ADRITEMNO = :ITEM");
 }
 
-std::optional<Address> AddressLookup::find(const QString& account, int item) {
-    if (!m_q) {
-        m_q = std::make_unique<QSqlQuery>(m_c.query());
-        ErpConnection::prepare(*m_q, sql());
-    }
-    m_q->bindValue(QStringLiteral(":CARKOD"), account);
-    m_q->bindValue(QStringLiteral(":ITEM"), item);
-    ErpConnection::exec(*m_q, QString());
-    std::optional<Address> found;
-    if (m_q->next()) {
-        auto v = [&](int i) { return m_q->value(i).toString(); };
-        found = Address{v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9)};
-        if (m_q->next()) found.reset(); // only exactly one address counts
-    }
-    m_q->finish();
-    return found;
+std::vector<std::optional<Address>> findAddresses(ErpConnection& c, const QStringList& accounts, int item) {
+    return c.run(QStringLiteral("Adresler alınıyor..."), [accounts, item](ErpSession& s) {
+        ErpStatement q = s.statement();
+        q.prepare(addressQuery());
+        q.setValue(QStringLiteral(":ITEM"), item);
+        std::vector<std::optional<Address>> out;
+        out.reserve(size_t(accounts.size()));
+        s.progress(0, int(accounts.size()));
+        for (const QString& account : accounts) {
+            q.setValue(QStringLiteral(":CARKOD"), account);
+            q.execute();
+            std::optional<Address> found;
+            int rows = 0;
+            while (q.next()) {
+                if (++rows == 1) {
+                    auto v = [&](int i) { return q.text(i); };
+                    found = Address{v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9)};
+                }
+            }
+            if (rows != 1) found.reset(); // only exactly one address counts
+            out.push_back(std::move(found));
+            if ((out.size() & 15) == 0) s.progress(int(out.size()));
+        }
+        return out;
+    });
 }
 
 } // namespace AddressLabels

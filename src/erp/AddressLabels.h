@@ -9,7 +9,6 @@
 #include <vector>
 
 class ErpConnection;
-class QSqlQuery;
 
 // Address labels for ERP customer accounts and web orders: one row per
 // account (or order) with a number of copies.
@@ -44,18 +43,9 @@ QString fill(const QString& templ, const QString& title, const Address& a);
 // Description line 1 of copy i of c.
 QString titleLine(const QString& title, int copy, int copies, int numbering);
 
-// The account's address of that number, when there is exactly one. The query
-// is prepared once and reused.
-class AddressLookup {
-public:
-    explicit AddressLookup(ErpConnection& c);
-    ~AddressLookup();
-    static QString sql();
-    std::optional<Address> find(const QString& account, int item);
-
-private:
-    ErpConnection& m_c;
-    std::unique_ptr<QSqlQuery> m_q;
-};
+// For each account, its address of that number when it has exactly one, all
+// in one call (the query prepared once). Throws AppError.
+QString addressQuery();
+std::vector<std::optional<Address>> findAddresses(ErpConnection& c, const QStringList& accounts, int item);
 
 } // namespace AddressLabels

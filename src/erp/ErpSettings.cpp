@@ -34,6 +34,7 @@ ErpSettings ErpSettings::read(const IniFile& ini) {
     s.usr = ini.readString(kSec, QStringLiteral("usr"));
     s.driver = ini.readString(kSec, QStringLiteral("odbc_driver"), defaultDriver());
     s.legacyPass = ini.readString(kSec, QStringLiteral("pass"));
+    s.queryTimeout = qMax(0, ini.readInteger(kSec, QStringLiteral("query_timeout"), kDefaultQueryTimeout));
     return s;
 }
 
@@ -59,6 +60,8 @@ QString ErpSettings::connectionString(const QString& password) const {
                     .arg(driver, freetds || port.isEmpty() ? braced(host) : braced(host + u',' + port));
     if (freetds && !port.isEmpty()) s += QStringLiteral("PORT=%1;").arg(port);
     s += QStringLiteral("DATABASE=%1;UID=%2;PWD=%3;").arg(braced(db), braced(usr), braced(password));
-    if (freetds) s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+    // Encryption is asked for, as current servers expect; a server that offers
+    // none is still reached.
+    if (freetds) s += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;");
     return s;
 }

@@ -9,12 +9,14 @@ class IniFile;
 // one in clear under "pass", which is read so that it can be moved away.
 struct ErpSettings {
     static constexpr const char* kSection = "sql";
+    static constexpr int kDefaultQueryTimeout = 30;
 
     QString server; // "host", "host,port" or "host\instance"
     QString db;
     QString usr;
     QString driver;     // the ODBC driver's name
     QString legacyPass; // "pass" found in clear in the file
+    int queryTimeout = kDefaultQueryTimeout; // seconds a query may take; 0: no limit
 
     static QString defaultDriver();
     static ErpSettings read(const IniFile& ini);

@@ -4,8 +4,6 @@
 #include "common/TextRules.h"
 #include "numbering/NumericPicture.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVariant>
 
 namespace StockList {
@@ -49,22 +47,25 @@ QString queryText(const QString& search, int position, int order) {
 }
 
 std::vector<StockRow> load(ErpConnection& c, const QString& sql) {
-    QSqlQuery q = c.query();
-    ErpConnection::exec(q, sql);
-    std::vector<StockRow> rows;
-    int id = 0;
-    while (q.next()) {
-        StockRow r;
-        r.STKKOD = q.value(0).toString();
-        r.STKCINSI = q.value(1).toString();
-        r.STKBARKOD = q.value(2).toString();
-        r.BIRIMI = q.value(4).toString();
-        r.BIRIMI2 = q.value(5).toString();
-        r.MENSEI = TextRules::trimControl(q.value(6).toString());
-        r.recId = ++id;
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    return c.run(QStringLiteral("Stok listesi alınıyor..."), [sql](ErpSession& s) {
+        ErpStatement q = s.statement();
+        q.execDirect(sql);
+        std::vector<StockRow> rows;
+        int id = 0;
+        while (q.next()) {
+            StockRow r;
+            r.STKKOD = q.text(0);
+            r.STKCINSI = q.text(1);
+            r.STKBARKOD = q.text(2);
+            r.BIRIMI = q.text(4);
+            r.BIRIMI2 = q.text(5);
+            r.MENSEI = TextRules::trimControl(q.text(6));
+            r.recId = ++id;
+            rows.push_back(std::move(r));
+            if ((id & 1023) == 0) s.progress(id);
+        }
+        return rows;
+    });
 }
 
 } // namespace StockList
@@ -93,7 +94,13 @@ QString fill(const QString& templ, int index, const Values& v) {
 
 } // namespace DescriptionTemplate
 
-PriceLookup::PriceLookup(ErpConnection& c) : m_c(c) {}
+PriceLookup::PriceLookup(ErpSession& s, int typeIndex) : m_q(std::make_unique<ErpStatement>(s.statement())) {
+    const int k = typeIndex + 1;
+    const bool byType = k == 1 || k == 2;
+    m_q->prepare(byType ? sqlByType() : sqlAll());
+    if (byType) m_q->setValue(QStringLiteral(":FIYNO"), k);
+}
+
 PriceLookup::~PriceLookup() = default;
 
 QString PriceLookup::sqlByType() {
@@ -115,21 +122,75 @@ QString PriceLookup::sqlAll() {
         .join(QStringLiteral("\r\n"));
 }
 
-std::optional<double> PriceLookup::find(const QString& stockCode, int typeIndex, int number) {
-    const int k = typeIndex + 1;
-    const bool byType = k == 1 || k == 2;
-    std::unique_ptr<QSqlQuery>& q = byType ? m_byType : m_all;
-    if (!q) {
-        q = std::make_unique<QSqlQuery>(m_c.query());
-        ErpConnection::prepare(*q, byType ? sqlByType() : sqlAll());
-    }
-    q->bindValue(QStringLiteral(":STKKOD"), stockCode);
-    if (byType) q->bindValue(QStringLiteral(":FIYNO"), k);
-    q->bindValue(QStringLiteral(":FIYID"), number);
-    ErpConnection::exec(*q, QString());
+std::optional<double> PriceLookup::find(const QString& stockCode, int number) {
+    m_q->setValue(QStringLiteral(":STKKOD"), stockCode);
+    m_q->setValue(QStringLiteral(":FIYID"), number);
+    m_q->execute();
     std::optional<double> amount;
-    if (q->next()) amount = q->value(1).toDouble();
-    // One row at most; a second would mean a different query.
-    q->finish();
+    if (m_q->next()) amount = m_q->number(1);
+    // One row at most; read to the end so that an error after it is not missed.
+    while (m_q->next()) {
+    }
     return amount;
+}
+
+std::vector<std::optional<double>> PriceLookup::findAll(ErpConnection& c, const QStringList& codes, int typeIndex,
+                                                        int number) {
+    return c.run(QStringLiteral("Fiyatlar alınıyor..."), [codes, typeIndex, number](ErpSession& s) {
+        PriceLookup lookup(s, typeIndex);
+        std::vector<std::optional<double>> out;
+        out.reserve(size_t(codes.size()));
+        s.progress(0, int(codes.size()));
+        for (const QString& code : codes) {
+            out.push_back(lookup.find(code, number));
+            if ((out.size() & 15) == 0) s.progress(int(out.size()));
+        }
+        return out;
+    });
+}
+
+QString ScanResult::barcodeQuery(const QString& barcode) {
+    return QStringLiteral("SELECT TOP (1) STKBARSTKKOD FROM STKBARKOD WHERE STKBARKOD = ") +
+           ErpConnection::literal(barcode);
+}
+
+QString ScanResult::cardQuery() {
+    return QStringLiteral("SELECT STKKOD, STKCINSI, STKBIRIM, STKBIRIM2, STKDISMENSEI FROM STKKART\r\n"
+                          "WHERE STKKOD = :STK");
+}
+
+ScanResult ScanResult::lookup(ErpConnection& c, const QString& barcode, int typeIndex, int number) {
+    return c.run(QStringLiteral("Barkod aranıyor..."), [barcode, typeIndex, number](ErpSession& s) {
+        ScanResult r;
+        QString code;
+        {
+            ErpStatement q = s.statement();
+            q.execDirect(barcodeQuery(barcode));
+            if (!q.next()) return r;
+            code = q.text(0);
+            // Read to the end: an error after the row must not pass.
+            while (q.next()) {
+            }
+        }
+        {
+            ErpStatement card = s.statement();
+            card.prepare(cardQuery());
+            card.setValue(QStringLiteral(":STK"), code);
+            card.execute();
+            if (!card.next()) {
+                r.outcome = NoCard;
+                return r;
+            }
+            r.code = card.text(0);
+            r.name = card.text(1);
+            r.unit1 = card.text(2);
+            r.unit2 = card.text(3);
+            r.origin = card.text(4);
+            while (card.next()) {
+            }
+        }
+        r.outcome = Found;
+        r.price = PriceLookup(s, typeIndex).find(r.code, number);
+        return r;
+    });
 }

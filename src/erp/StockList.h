@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class ErpConnection;
-class QSqlQuery;
+class ErpSession;
+class ErpStatement;
 
 // One row of the stock list: a stock card with one of its barcodes.
 struct StockRow {
@@ -27,7 +29,8 @@ QString filterLine(const QString& search, int barcodePosition);
 QString orderLine(int order);
 QString queryText(const QString& search, int barcodePosition, int order);
 
-// Runs the query and returns the rows in its order. Throws AppError.
+// Runs the query and returns the rows in its order; a result cut short is an
+// error, never a shorter list. Throws AppError.
 std::vector<StockRow> load(ErpConnection& c, const QString& sql);
 
 } // namespace StockList
@@ -50,17 +53,35 @@ QString price(double amount);
 } // namespace DescriptionTemplate
 
 // The n-th price of a stock card, by price type (index 0 purchase, 1 sales,
-// anything else all prices). The two queries are prepared once per
-// connection and reused for every card.
+// anything else all prices), on a call's session. The statement is prepared
+// once and run again for every card.
 class PriceLookup {
 public:
-    explicit PriceLookup(ErpConnection& c);
+    PriceLookup(ErpSession& s, int typeIndex);
     ~PriceLookup();
     static QString sqlByType();
     static QString sqlAll();
-    std::optional<double> find(const QString& stockCode, int typeIndex, int number);
+    std::optional<double> find(const QString& stockCode, int number);
+
+    // The prices of many cards in one call (nothing where a card has no such
+    // price), with progress. Throws AppError.
+    static std::vector<std::optional<double>> findAll(ErpConnection& c, const QStringList& codes, int typeIndex,
+                                                      int number);
 
 private:
-    ErpConnection& m_c;
-    std::unique_ptr<QSqlQuery> m_byType, m_all;
+    std::unique_ptr<ErpStatement> m_q;
+};
+
+// What a scanned barcode finds: the first card carrying it, and its price.
+struct ScanResult {
+    enum Outcome { NoBarcode, NoCard, Found };
+    Outcome outcome = NoBarcode;
+    QString code, name, unit1, unit2, origin;
+    std::optional<double> price;
+
+    static QString barcodeQuery(const QString& barcode);
+    static QString cardQuery();
+    // The three lookups in one call. Throws AppError: a failing query is never
+    // taken for a barcode or price that is not there.
+    static ScanResult lookup(ErpConnection& c, const QString& barcode, int typeIndex, int number);
 };

@@ -6,6 +6,7 @@
 #include "support/GuiDriver.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -258,6 +259,74 @@ private Q_SLOTS:
                        ? seen[i].startsWith("box: ") && seen[i].contains(expected[i].mid(6))
                        : seen[i] == expected[i];
         QVERIFY2(same, qPrintable(seen.join(" | ")));
+        QVERIFY(app.answers->unexpected.isEmpty());
+    }
+
+    // A query that does not come back keeps the window alive: it shows what
+    // it waits for, and "İptal", Escape or the close box end the wait with a
+    // message; the server is told (attention) and the connection stays usable.
+    void slowQueryCancelledFromTheWindow_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("İptal") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close box") << "close";
+    }
+    void slowQueryCancelledFromTheWindow() {
+        QFETCH(QString, how);
+        ErpGui app;
+        app.storePassword();
+        app.start();
+        bool panelShown = false, editDisabled = false;
+        int rowsBefore = -1, rowsAfterCancel = -1, rowsAgain = -1;
+        bool closed = false;
+        app.then([&](QWidget* m) {
+            QTableView* grid = stockGrid(m);
+            rowsBefore = grid->model()->rowCount();
+            app.server.injectFault({TdsFault::Busy, 1, QStringLiteral("FROM STKKART INNER JOIN")});
+            app.thenClick(QStringLiteral("Tamam")); // the cancel's message
+            if (how == "close")
+                app.then([](QWidget*) {}); // back from the message, it closes by itself
+            else
+                app.then([&, grid](QWidget* back) {
+                    rowsAfterCancel = grid->model()->rowCount();
+                    click(child<QLineEdit>(back, "Edit1"));
+                    key(Qt::Key_Return);
+                    rowsAgain = grid->model()->rowCount();
+                    closeWindow(back);
+                });
+            QPointer<QWidget> window(m);
+            later([&, window] {
+                auto* edit = child<QLineEdit>(window, "Edit1");
+                QTimer::singleShot(400, [&, window, edit] {
+                    auto* panel = child<QWidget>(window, "panel_sql_wait");
+                    panelShown = panel && panel->isVisible();
+                    editDisabled = !edit->isEnabled();
+                    if (how == "button")
+                        click(child<QPushButton>(panel, "btnSqlCancel"));
+                    else if (how == "escape")
+                        key(Qt::Key_Escape);
+                    else
+                        window->close();
+                });
+                click(edit);
+                key(Qt::Key_Return);
+                if (how == "close") closed = QTest::qWaitFor([window] { return !window || !window->isVisible(); });
+            });
+        });
+        app.open("ETASQLdenVeriAl1");
+        QVERIFY(app.waitAnswered(15000));
+        QVERIFY(rowsBefore > 0);
+        QVERIFY(panelShown);
+        QVERIFY(editDisabled);
+        QVERIFY2(app.answers->seen.value(1).contains("SQL sorgusu iptal edildi"),
+                 qPrintable(app.answers->seen.join(" | ")));
+        QCOMPARE(app.server.attentionCount(), 1);
+        if (how == "close") {
+            QVERIFY(closed);
+        } else {
+            QCOMPARE(rowsAfterCancel, 0); // never a list cut short
+            QCOMPARE(rowsAgain, rowsBefore);
+        }
         QVERIFY(app.answers->unexpected.isEmpty());
     }
 };

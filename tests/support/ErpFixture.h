@@ -26,15 +26,16 @@ struct ErpApp : App {
     int count(const QString& select) {
         ErpConnection c;
         c.open(settings(), QStringLiteral("Gizli*123"));
-        QSqlQuery q = c.query();
-        ErpConnection::exec(q, select);
-        return q.next() ? q.value(0).toInt() : -1;
+        return c.run(QString(), [select](ErpSession& s) {
+            ErpStatement q = s.statement();
+            q.execDirect(select);
+            return q.next() ? int(q.integer(0)) : -1;
+        });
     }
     // Changes the sample data through the server itself.
     void sql(const QString& statement) {
         ErpConnection c;
         c.open(settings(), QStringLiteral("Gizli*123"));
-        QSqlQuery q = c.query();
-        ErpConnection::exec(q, statement);
+        c.run(QString(), [statement](ErpSession& s) { s.statement().execDirect(statement); });
     }
 };

@@ -1,5 +1,7 @@
 #include "SqlTranslate.h"
 
+#include "TsqlRules.h"
+
 #include <QRegularExpression>
 
 namespace tds {
@@ -267,7 +269,8 @@ public:
             case SqlToken::String:
                 names.insert(
                     tok.text.mid(1, tok.text.size() - 2).replace(QLatin1String("''"), QLatin1String("'")));
-                out += tok.text;
+                // The server reads a plain literal in the database's code page; N'...' keeps its text.
+                out += throughCodePage(tok.text, ctx.collation.codePage);
                 break;
             case SqlToken::Global:
                 out += global(tok.text.mid(2).toUpper());
@@ -495,6 +498,10 @@ private:
             return i;
         }
         if (call && up == QLatin1String("CONVERT")) return convert(next, end, out);
+        if (call && up == QLatin1String("COUNT_BIG")) {
+            out += QLatin1String("COUNT");
+            return i;
+        }
         if (call && up == QLatin1String("WITH")) {
             const int w = nextSignificant(next, end);
             if (w < end && t[size_t(w)].kind == SqlToken::Word && isHint(t[size_t(w)].text))
@@ -586,6 +593,10 @@ Translation translate(const Statement& st, const TranslateContext& ctx) {
     Translation out;
     out.sql = tr.emit(0, int(st.tokens.size())).trimmed();
     out.names = tr.names;
+    out.collation = ctx.collation;
+    ResultHints hints = resultHints(st);
+    out.bigintNames = std::move(hints.bigintNames);
+    out.unicodeColumns = std::move(hints.unicode);
     return out;
 }
 

@@ -3,6 +3,8 @@
 // CONVERT, table hints, @@globals, and SQLite errors mapped to SQL Server's.
 #pragma once
 
+#include "TdsCollation.h"
+
 #include <QSet>
 #include <QString>
 
@@ -33,11 +35,16 @@ struct TranslateContext {
     QString user = QStringLiteral("eta");
     int spid = 51;
     int trancount = 0;
+    // The database default: plain '...' literals are read in its code page.
+    Collation collation = turkishCollation();
 };
 
 struct Translation {
     QString sql;
     QSet<QString> names; // identifiers and aliases as written; other result columns are unnamed
+    Collation collation = turkishCollation();
+    QSet<QString> bigintNames;        // upper-case aliases of bigint results such as ROW_NUMBER()
+    std::vector<bool> unicodeColumns; // result columns that are N'...' expressions, by position
 };
 Translation translate(const Statement &st, const TranslateContext &ctx);
 inline Translation translate(const QString &sql, const TranslateContext &ctx = {})

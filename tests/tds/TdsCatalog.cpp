@@ -194,6 +194,10 @@ void fnColType(sqlite3_context* ctx, int, sqlite3_value** argv) {
         row = &kTypes[2];
         precision = length = c.length;
         break;
+    case ColType::VarChar:
+        row = &kTypes[8];
+        precision = length = c.length;
+        break;
     case ColType::NVarChar:
         precision = c.length;
         length = c.length * 2;
@@ -208,8 +212,7 @@ void fnColType(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return c.type == ColType::Decimal ? sqlite3_result_int(ctx, c.scale) : sqlite3_result_null(ctx);
     if (field == "radix")
         return row->radix < 0 ? sqlite3_result_null(ctx) : sqlite3_result_int(ctx, row->radix);
-    if (field == "octets")
-        return c.type == ColType::NVarChar ? sqlite3_result_int(ctx, length) : sqlite3_result_null(ctx);
+    if (field == "octets") return isText(c.type) ? sqlite3_result_int(ctx, length) : sqlite3_result_null(ctx);
     sqlite3_result_null(ctx);
 }
 

@@ -27,14 +27,14 @@ PreLogin parsePreLogin(const QByteArray& payload) {
     throw ProtocolError("PRELOGIN without terminator");
 }
 
-QByteArray buildPreLoginReply() {
+QByteArray buildPreLoginReply(uint8_t encryption) {
     struct Opt {
         uint8_t id;
         QByteArray data;
     };
     const Opt opts[] = {
         {Version, QByteArray("\x0F\x00\x07\xD0\x00\x00", 6)}, // 15.0.2000
-        {Encrypt, QByteArray(1, char(Encryption::NotSupported))},
+        {Encrypt, QByteArray(1, char(encryption))},
         {InstOpt, QByteArray(1, 0)},
         {ThreadId, QByteArray()},
         {Mars, QByteArray(1, 0)},

@@ -17,8 +17,8 @@ struct PreLogin {
     bool mars = false;
 };
 PreLogin parsePreLogin(const QByteArray &payload);
-// The server's answer: no TLS at all, no MARS.
-QByteArray buildPreLoginReply();
+// The server's answer with its ENCRYPTION value; no MARS.
+QByteArray buildPreLoginReply(uint8_t encryption);
 
 struct Login7 {
     uint32_t tdsVersion = 0;

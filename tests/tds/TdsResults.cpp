@@ -1,5 +1,8 @@
 #include "TdsResults.h"
 
+#include "TdsCollation.h"
+#include "TsqlRules.h"
+
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -101,8 +104,13 @@ bool columnFromDecl(const char* decl, Column& c) {
         c.length = std::clamp(size(8000), 1, 8000);
     } else if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")) ||
                d.contains(QLatin1String("CLOB"))) {
-        c.type = ColType::NVarChar;
-        c.length = std::clamp(size(4000), 1, 4000);
+        if (d.startsWith(QLatin1Char('N'))) {
+            c.type = ColType::NVarChar;
+            c.length = std::clamp(size(4000), 1, 4000);
+        } else {
+            c.type = ColType::VarChar;
+            c.length = std::clamp(size(8000), 1, 8000);
+        }
     } else {
         return false;
     }
@@ -114,6 +122,13 @@ namespace {
 bool looksLikeGetDate(const char* p, int n) {
     DateTimeParts t;
     return n == 23 && parseDateTimeText(p, n, t);
+}
+
+// Text in the database's code page is VARCHAR, as a '...' literal or a VARCHAR column would be.
+void textTypeFor(const QString& text, Column& c) {
+    const bool fits = fitsCodePage(text, c.collation.codePage);
+    c.type = fits ? ColType::VarChar : ColType::NVarChar;
+    c.length = fits ? 8000 : 4000;
 }
 
 void typeFromValue(sqlite3_value* v, Column& c) {
@@ -132,12 +147,12 @@ void typeFromValue(sqlite3_value* v, Column& c) {
         break;
     case SQLITE_TEXT:
         // GETDATE() and friends produce this exact shape; show it as a datetime.
-        if (looksLikeGetDate(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v))) {
+        if (looksLikeGetDate(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)))
             c.type = ColType::DateTime;
-        } else {
-            c.type = ColType::NVarChar;
-            c.length = 4000;
-        }
+        else
+            textTypeFor(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                          sqlite3_value_bytes(v)),
+                        c);
         break;
     default:
         c.type = ColType::NVarChar;
@@ -167,6 +182,8 @@ QString sqlTypeName(const Column& c) {
     case ColType::DateTime2:
     case ColType::Date:
         return QStringLiteral("datetime");
+    case ColType::VarChar:
+        return QStringLiteral("varchar");
     default:
         return QStringLiteral("nvarchar");
     }
@@ -269,6 +286,7 @@ template <typename Cell> std::optional<SqlError> writeCell(Writer& w, const Colu
     case ColType::VarBinary:
         writeBinary(w, c, text, bytes);
         return std::nullopt;
+    case ColType::VarChar:
     case ColType::NVarChar:
         if (type == SQLITE_INTEGER)
             writeText(w, c, QString::number(v.int64()));
@@ -315,7 +333,7 @@ SqlError bindParams(sqlite3_stmt* s, const ParamMap& params) {
                 sqlite3_bind_blob(s, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
             }
         } binder{s, i};
-        std::visit(binder, *it);
+        std::visit(binder, it->value);
     }
     return SqlError{0, 0, 0, {}};
 }
@@ -323,7 +341,7 @@ SqlError bindParams(sqlite3_stmt* s, const ParamMap& params) {
 } // namespace
 
 ExecOutcome executeStatement(sqlite3* db, const Statement& st, const Translation& tr, const ParamMap& params,
-                             Reply& reply, bool metadataOnly) {
+                             Reply& reply, bool metadataOnly, const std::optional<SqlError>& runtimeError) {
     ExecOutcome out;
     auto fail = [&](const SqlError& e) {
         out.status = ExecOutcome::Failed;
@@ -344,6 +362,7 @@ ExecOutcome executeStatement(sqlite3* db, const Statement& st, const Translation
     const int ncol = sqlite3_column_count(stmt.s);
     if (ncol == 0) {
         if (metadataOnly) return out;
+        if (runtimeError) return fail(*runtimeError);
         int rc;
         while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW) {
         }
@@ -360,20 +379,31 @@ ExecOutcome executeStatement(sqlite3* db, const Statement& st, const Translation
         const char* name = sqlite3_column_name(stmt.s, i);
         const char* origin = sqlite3_column_origin_name(stmt.s, i);
         c.name = QString::fromUtf8(name ? name : "");
+        c.collation = tr.collation;
+        known[size_t(i)] = columnFromDecl(sqlite3_column_decltype(stmt.s, i), c);
+        // ROW_NUMBER() and its kin are bigint, whatever SQLite's values look like.
+        if (!origin && (tr.bigintNames.contains(c.name.toUpper()) || namesBigintFunction(c.name))) {
+            c.type = ColType::BigInt;
+            known[size_t(i)] = true;
+        }
         // SQL Server leaves expression columns without an alias unnamed.
         if (!origin && !tr.names.contains(c.name)) c.name.clear();
-        known[size_t(i)] = columnFromDecl(sqlite3_column_decltype(stmt.s, i), c);
         if (origin) {
+            const char* collSeq = nullptr;
             int notNull = 0, primaryKey = 0, autoinc = 0;
             if (sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt.s, i),
-                                              sqlite3_column_table_name(stmt.s, i), origin, nullptr, nullptr,
-                                              &notNull, &primaryKey, &autoinc) == SQLITE_OK)
+                                              sqlite3_column_table_name(stmt.s, i), origin, nullptr, &collSeq,
+                                              &notNull, &primaryKey, &autoinc) == SQLITE_OK) {
                 c.nullable = !notNull;
+                // Columns declared with the Turkish collation keep it whatever the database default.
+                if (collSeq && qstricmp(collSeq, "TURKISH_CI") == 0) c.collation = turkishCollation();
+            }
         }
     }
 
     // Expression columns take their type from the first non-null value; buffer a few rows for it.
     std::deque<ValueRow> buffered;
+    std::vector<bool> inferred(static_cast<size_t>(ncol));
     int rc = SQLITE_ROW;
     auto allKnown = [&] { return std::all_of(known.begin(), known.end(), [](bool k) { return k; }); };
     if (!metadataOnly) {
@@ -382,9 +412,17 @@ ExecOutcome executeStatement(sqlite3* db, const Statement& st, const Translation
             for (int i = 0; i < ncol; ++i) {
                 sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(stmt.s, i));
                 row.cells.push_back(v);
+                Column& c = cols[size_t(i)];
                 if (!known[size_t(i)] && sqlite3_value_type(v) != SQLITE_NULL) {
-                    typeFromValue(v, cols[size_t(i)]);
+                    typeFromValue(v, c);
                     known[size_t(i)] = true;
+                    inferred[size_t(i)] = true;
+                } else if (inferred[size_t(i)] && c.type == ColType::VarChar &&
+                           sqlite3_value_type(v) == SQLITE_TEXT) {
+                    // Text the code page cannot hold makes the column NVARCHAR.
+                    textTypeFor(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                                  sqlite3_value_bytes(v)),
+                                c);
                 }
             }
             buffered.push_back(std::move(row));
@@ -395,9 +433,21 @@ ExecOutcome executeStatement(sqlite3* db, const Statement& st, const Translation
     for (int i = 0; i < ncol; ++i)
         if (!known[size_t(i)]) cols[size_t(i)].type = ColType::NVarChar;
 
+    // N'...' expressions are NVARCHAR even when their text would fit the code page.
+    for (int i = 0; i < ncol && i < int(tr.unicodeColumns.size()); ++i)
+        if (tr.unicodeColumns[size_t(i)] && cols[size_t(i)].type == ColType::VarChar && inferred[size_t(i)])
+            cols[size_t(i)].type = ColType::NVarChar, cols[size_t(i)].length = 4000;
+    if (!metadataOnly) {
+        reply.rowBoundary(); // a fault "after 0 rows" comes before the column description
+        if (reply.writer.cancelled()) {
+            out.status = ExecOutcome::Cancelled;
+            return out;
+        }
+    }
     reply.beforeToken();
     writeColMetadata(reply.out(), cols);
     if (metadataOnly) return out;
+    if (runtimeError) return fail(*runtimeError);
 
     Writer& w = reply.out();
     auto writeRow = [&](auto cellAt) -> std::optional<SqlError> {
@@ -410,20 +460,26 @@ ExecOutcome executeStatement(sqlite3* db, const Statement& st, const Translation
             }
         }
         ++out.rows;
+        ++reply.rowsSent;
         return std::nullopt;
+    };
+    // Rows go out as packets fill, so a large result streams; false once the client cancelled.
+    auto sendRow = [&]() {
+        reply.rowBoundary();
+        reply.writer.flushFull();
+        if (!reply.writer.cancelled()) return true;
+        out.status = ExecOutcome::Cancelled;
+        return false;
     };
     for (ValueRow& row : buffered) {
         if (auto e = writeRow([&](int i) { return CopiedCell{row.cells[size_t(i)]}; })) return fail(*e);
+        if (!sendRow()) return out;
     }
     buffered.clear();
     if (rc == SQLITE_ROW) {
         while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW) {
             if (auto e = writeRow([&](int i) { return LiveCell{stmt.s, i}; })) return fail(*e);
-            reply.writer.flushFull();
-            if (reply.writer.cancelled()) {
-                out.status = ExecOutcome::Cancelled;
-                return out;
-            }
+            if (!sendRow()) return out;
         }
         if (rc != SQLITE_DONE) return fail(mapSqliteError(QString::fromUtf8(sqlite3_errmsg(db)), st));
     }

@@ -7,12 +7,11 @@
 
 #include <QHash>
 
+#include <functional>
+
 struct sqlite3;
 
 namespace tds {
-
-// Parameter values by lower-case name ("@p1").
-using ParamMap = QHash<QString, Value>;
 
 // Token stream of one reply. The DONE of a statement is held back until the next
 // token shows whether more follows, so the last one can be marked final.
@@ -29,6 +28,19 @@ public:
     void error(const SqlError &e, const QString &server);
     bool hasPending() const { return m_pending; }
 
+    // An injected fault: runs once, as soon as `faultAfterRows` ROW tokens of this reply are written.
+    std::function<void()> fault;
+    int faultAfterRows = 0;
+    int rowsSent = 0;
+    void rowBoundary() {
+        if (fault && rowsSent >= faultAfterRows) fireFault();
+    }
+    void fireFault() {
+        const std::function<void()> f = std::move(fault);
+        fault = nullptr;
+        f();
+    }
+
 private:
     bool m_pending = false;
     uint16_t m_status = 0, m_cmd = 0;
@@ -44,8 +56,10 @@ struct ExecOutcome {
 
 // Executes `tr` (with the T-SQL `st` for messages) and writes COLMETADATA/ROW tokens.
 // The caller writes the DONE. With metadataOnly, only the column description is sent.
+// A `runtimeError` fails the statement where SQL Server would: after the column description.
 ExecOutcome executeStatement(sqlite3 *db, const Statement &st, const Translation &tr, const ParamMap &params,
-                             Reply &reply, bool metadataOnly = false);
+                             Reply &reply, bool metadataOnly = false,
+                             const std::optional<SqlError> &runtimeError = {});
 
 uint16_t curCmdFor(StatementKind k);
 

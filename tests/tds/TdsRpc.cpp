@@ -1,5 +1,6 @@
 #include "TdsRpc.h"
 
+#include "TdsCollation.h"
 #include "TdsTokens.h"
 
 #include <QDate>
@@ -24,57 +25,6 @@ QString parseSqlBatch(const QByteArray& payload) {
     Reader r(payload);
     skipAllHeaders(r);
     return r.ucs2(r.remaining() / 2);
-}
-
-QString decodeCodePage(const QByteArray& bytes, const char collation[5]) {
-    const uint32_t info = uint8_t(collation[0]) | uint32_t(uint8_t(collation[1])) << 8 |
-                          uint32_t(uint8_t(collation[2])) << 16 | uint32_t(uint8_t(collation[3])) << 24;
-    if (info & (1u << 26)) // UTF-8 collation
-        return QString::fromUtf8(bytes);
-    const bool turkish = (info & 0xFFFFF) == 0x041F;
-    static const char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    QString s;
-    s.reserve(bytes.size());
-    for (char ch : bytes) {
-        const uint8_t b = uint8_t(ch);
-        char16_t u = b;
-        if (b >= 0x80 && b < 0xA0) u = high[b - 0x80];
-        if (turkish) {
-            switch (b) {
-            case 0x8E:
-                u = 0x8E;
-                break;
-            case 0x9E:
-                u = 0x9E;
-                break;
-            case 0xD0:
-                u = 0x011E;
-                break;
-            case 0xDD:
-                u = 0x0130;
-                break;
-            case 0xDE:
-                u = 0x015E;
-                break;
-            case 0xF0:
-                u = 0x011F;
-                break;
-            case 0xFD:
-                u = 0x0131;
-                break;
-            case 0xFE:
-                u = 0x015F;
-                break;
-            default:
-                break;
-            }
-        }
-        s.append(QChar(u));
-    }
-    return s;
 }
 
 namespace {
@@ -292,7 +242,7 @@ Value convert(const TypeInfo& ti, const QByteArray& b) {
     case Type::Text:
     case 0x27:
     case 0x2F:
-        return decodeCodePage(b, ti.collation);
+        return decodeCodePage(b, codePageOf(ti.collation));
     case Type::DateTime:
     case Type::DateTim4:
     case Type::DateTimN: {
@@ -345,6 +295,15 @@ Value convert(const TypeInfo& ti, const QByteArray& b) {
 }
 
 } // namespace
+
+bool Param::isVarchar() const {
+    return wireType == Type::BigVarChar || wireType == Type::BigChar || wireType == Type::Text ||
+           wireType == 0x27 || wireType == 0x2F;
+}
+
+bool Param::isText() const {
+    return isVarchar() || wireType == Type::NVarChar || wireType == Type::NChar || wireType == Type::NText;
+}
 
 std::vector<RpcCall> parseRpc(const QByteArray& payload) {
     Reader r(payload);

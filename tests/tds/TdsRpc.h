@@ -3,6 +3,7 @@
 
 #include "TdsWire.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <variant>
@@ -19,7 +20,13 @@ struct Param {
     uint8_t wireType = 0;
     Value value;
     bool isOutput() const { return status & 0x01; }
+    bool isText() const;
+    // Text sent as VARCHAR/CHAR/TEXT (in a code page) rather than NVARCHAR.
+    bool isVarchar() const;
 };
+
+// Parameter values by lower-case name ("@p1").
+using ParamMap = QHash<QString, Param>;
 
 // Well-known procedure ids that may replace the name.
 namespace ProcId {
@@ -41,8 +48,5 @@ std::vector<RpcCall> parseRpc(const QByteArray &payload);
 QStringList declaredParamNames(const QString &declarations);
 
 QString valueToDebugString(const Value &v);
-
-// Single-byte text by the collation's code page (Turkish or Western).
-QString decodeCodePage(const QByteArray &bytes, const char collation[5]);
 
 } // namespace tds

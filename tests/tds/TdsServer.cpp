@@ -3,6 +3,7 @@
 #include "SampleErp.h"
 #include "SqliteTurkish.h"
 #include "TdsSession.h"
+#include "TdsTls.h"
 
 #include <QUrl>
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -38,10 +40,43 @@ struct TdsServer::Shared : tds::StatsSink {
         bool done = false;
     };
     mutable std::mutex mutex;
+    std::condition_variable stopped; // wakes black-holed sessions
     std::list<Live> sessions;
     int accepted = 0;
     QStringList statements;
     QStringList rpcCalls;
+    TdsFault fault;
+    int requests = 0;
+    int attentions = 0;
+    TdsTls lastTls = TdsTls::None;
+
+    void recordLogin(TdsTls tls) override {
+        std::lock_guard lock(mutex);
+        lastTls = tls;
+    }
+
+    void recordMessage(tds::PacketType type) override {
+        using tds::PacketType;
+        if (type != PacketType::SqlBatch && type != PacketType::Rpc &&
+            type != PacketType::TransactionManager && type != PacketType::Attention)
+            return;
+        std::lock_guard lock(mutex);
+        ++requests;
+    }
+    void recordAttention() override {
+        std::lock_guard lock(mutex);
+        ++attentions;
+    }
+    std::optional<TdsFault> takeFault(const QString& sql) override {
+        std::lock_guard lock(mutex);
+        if (fault.kind == TdsFault::None || !sql.contains(fault.when, Qt::CaseInsensitive))
+            return std::nullopt;
+        return std::exchange(fault, TdsFault{});
+    }
+    void waitForStop() override {
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, [this] { return stopping.load(); });
+    }
 
     void recordStatement(const QString& sql) override {
         std::lock_guard lock(mutex);
@@ -96,6 +131,11 @@ quint16 TdsServer::start() {
     d->config.user = o.user;
     d->config.password = o.password;
     d->config.database = o.database;
+    const std::optional<tds::Collation> collation = tds::collationByName(o.databaseCollation);
+    if (!collation) throw std::runtime_error("unknown collation " + o.databaseCollation.toStdString());
+    d->config.collation = *collation;
+    d->config.encryption = o.encryption;
+    if (o.encryption != TdsEncryption::NotSupported) tds::serverCertificatePem(); // made now, not mid-login
     if (o.sqlitePath.isEmpty()) {
         // A named memdb database is shared by every connection of this process.
         d->config.sqliteUri =
@@ -166,7 +206,11 @@ void TdsServer::acceptLoop() {
 
 void TdsServer::stop() {
     if (d->listenFd < 0) return;
-    d->stopping = true;
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->stopped.notify_all();
     if (d->acceptThread.joinable()) d->acceptThread.join();
     ::close(d->listenFd);
     d->listenFd = -1;
@@ -207,6 +251,30 @@ void TdsServer::clearStatements() {
     std::lock_guard lock(d->mutex);
     d->statements.clear();
     d->rpcCalls.clear();
+}
+
+void TdsServer::injectFault(const TdsFault& f) {
+    std::lock_guard lock(d->mutex);
+    d->fault = f;
+}
+
+TdsTls TdsServer::lastSessionTls() const {
+    std::lock_guard lock(d->mutex);
+    return d->lastTls;
+}
+
+QByteArray TdsServer::certificatePem() const {
+    return tds::serverCertificatePem();
+}
+
+int TdsServer::requestCount() const {
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+int TdsServer::attentionCount() const {
+    std::lock_guard lock(d->mutex);
+    return d->attentions;
 }
 
 void TdsServer::fillLargeStock(sqlite3* db, int cards) {

@@ -2,6 +2,8 @@
 
 #include "TdsCatalog.h"
 #include "TdsLogin.h"
+#include "TdsTls.h"
+#include "TsqlRules.h"
 
 #include <sqlite3.h>
 
@@ -63,6 +65,7 @@ Session::~Session() {
 void Session::run() {
     try {
         if (!login()) return;
+        m_conn.onMessage = [this](PacketType t) { m_stats.recordMessage(t); };
         Connection::Message m;
         while (m_conn.readMessage(m)) {
             switch (m.type) {
@@ -97,18 +100,67 @@ void Session::openDatabase() {
                         nullptr) != SQLITE_OK)
         throw ProtocolError(std::string("cannot open the database: ") + sqlite3_errmsg(m_db));
     sqlite3_busy_timeout(m_db, 10000);
+    // "x" names a column in T-SQL (QUOTED_IDENTIFIER is on for ODBC); SQLite would fall back to a string.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     registerTurkishSql(m_db, &m_info);
     registerCatalogFunctions(m_db);
+}
+
+bool Session::negotiateEncryption(const Connection::Message& preLogin, TdsTls& tls) {
+    const uint8_t asked = parsePreLogin(preLogin.payload).encryption;
+    const bool clientCan = asked != Encryption::NotSupported;
+    uint8_t answer = Encryption::NotSupported;
+    switch (m_cfg.encryption) {
+    case TdsEncryption::NotSupported:
+        break;
+    case TdsEncryption::Off: // login only, unless the client wants it all
+        answer = !clientCan                 ? Encryption::NotSupported
+                 : asked == Encryption::Off ? Encryption::Off
+                                            : Encryption::On;
+        break;
+    case TdsEncryption::On:
+        answer = clientCan ? Encryption::On : Encryption::NotSupported;
+        break;
+    case TdsEncryption::Required:
+        answer = Encryption::Required;
+        break;
+    }
+    const QByteArray reply = buildPreLoginReply(answer);
+    m_conn.sendPacket(PacketType::Reply, PacketStatus::Eom, 1, 0, reply.constData(), int(reply.size()));
+    if (answer == Encryption::NotSupported) {
+        tls = TdsTls::None;
+        return true;
+    }
+    if (!clientCan) return false; // encryption required, the client cannot: hang up
+
+    // The handshake travels inside PRELOGIN packets, one answer per client flight.
+    auto layer = std::make_unique<TlsLayer>();
+    for (bool done = false; !done;) {
+        Connection::Message m;
+        if (!m_conn.readMessage(m) || m.type != PacketType::PreLogin) return false;
+        const QByteArray out = layer->handshake(m.payload, done);
+        const int chunk = kDefaultPacketSize - kHeaderSize;
+        uint8_t id = 1;
+        for (int at = 0; at < out.size(); at += chunk) {
+            const int n = std::min(chunk, int(out.size()) - at);
+            m_conn.sendPacket(PacketType::PreLogin, at + n >= out.size() ? PacketStatus::Eom : 0, id++, 0,
+                              out.constData() + at, n);
+        }
+    }
+    tls = answer == Encryption::Off ? TdsTls::LoginOnly : TdsTls::Full;
+    m_conn.startTls(std::move(layer), tls == TdsTls::Full);
+    return true;
 }
 
 bool Session::login() {
     Connection::Message m;
     if (!m_conn.readMessage(m) || m.type != PacketType::PreLogin) return false;
-    parsePreLogin(m.payload); // whatever the client asks, there is no TLS here
-    const QByteArray pre = buildPreLoginReply();
-    m_conn.sendPacket(PacketType::Reply, PacketStatus::Eom, 1, 0, pre.constData(), int(pre.size()));
+    TdsTls tls = TdsTls::None;
+    if (!negotiateEncryption(m, tls)) return false;
 
     if (!m_conn.readMessage(m) || m.type != PacketType::Login7) return false;
+    if (tls == TdsTls::LoginOnly) m_conn.stopTls(); // the client encrypted the LOGIN7 packet only
     const Login7 login = parseLogin7(m.payload);
     const int requested = int(login.packetSize);
     m_packetSize =
@@ -139,7 +191,7 @@ bool Session::login() {
     writeEnvString(out, Env::Database, m_cfg.database, QStringLiteral("master"));
     writeMessage(out, false, 5701, 2, 0,
                  QStringLiteral("Changed database context to '%1'.").arg(m_cfg.database), m_cfg.serverName);
-    writeEnvBytes(out, Env::Collation, QByteArray(kTurkishCollation, 5), QByteArray());
+    writeEnvBytes(out, Env::Collation, m_cfg.collation.bytes, QByteArray());
     writeEnvString(out, Env::Language, QStringLiteral("us_english"), QString());
     writeMessage(out, false, 5703, 1, 0, QStringLiteral("Changed language setting to us_english."),
                  m_cfg.serverName);
@@ -147,6 +199,7 @@ bool Session::login() {
     if (login.wantsFeatureAck()) out.u8(0xAE), out.u8(0xFF); // FEATUREEXTACK: nothing supported
     writeEnvString(out, Env::PacketSize, QString::number(m_packetSize), QString::number(kDefaultPacketSize));
     writeDone(out, Token::Done, DoneStatus::Final, 0, 0);
+    m_stats.recordLogin(tls); // before the client can see the login succeed
     w.finish();
     return true;
 }
@@ -165,6 +218,7 @@ void Session::applyReset(uint8_t status, Reply& reply) {
 void Session::endReply(Reply& reply, bool ownDone) {
     Writer& out = reply.out();
     if (reply.writer.cancelled()) {
+        m_stats.recordAttention();
         writeDone(out, Token::Done, DoneStatus::Attention, 0, 0);
         m_conn.clearAttention();
     } else if (reply.hasPending()) {
@@ -175,13 +229,60 @@ void Session::endReply(Reply& reply, bool ownDone) {
     reply.writer.finish();
 }
 
+namespace {
+// Ends the session from inside a request (an injected fault).
+struct SessionEnded : ProtocolError {
+    using ProtocolError::ProtocolError;
+};
+} // namespace
+
+void Session::armFault(const QString& sql, Reply& reply) {
+    if (reply.fault) return;
+    const std::optional<TdsFault> f = m_stats.takeFault(sql);
+    if (!f) return;
+    reply.faultAfterRows = std::max(0, f->afterRows);
+    reply.fault = [this, kind = f->kind, &reply] { meetFault(kind, reply.writer); };
+}
+
+void Session::meetFault(TdsFault::Kind kind, ReplyWriter& w) {
+    w.flushAll(); // the rows before the fault reach the client
+    switch (kind) {
+    case TdsFault::Drop:
+        m_conn.shutdown();
+        throw SessionEnded("fault: connection dropped");
+    case TdsFault::BlackHole: {
+        // Nothing is answered any more; what arrives is only looked at, to count the client's cancels.
+        Connection::Message m;
+        if (m_conn.attentionSeen()) m_stats.recordAttention();
+        while (m_conn.readMessage(m))
+            if (m.type == PacketType::Attention) m_stats.recordAttention();
+        m_stats.waitForStop();
+        throw SessionEnded("fault: black hole");
+    }
+    case TdsFault::Busy: {
+        // Silent, but listening: only an ATTENTION ends the request.
+        if (!m_conn.attentionSeen()) {
+            Connection::Message m;
+            if (!m_conn.readMessage(m)) throw SessionEnded("client left a busy session");
+            if (m.type != PacketType::Attention) throw ProtocolError("request sent while one is running");
+        }
+        w.markCancelled(); // endReply() acknowledges with DONE_ATTN
+        return;
+    }
+    case TdsFault::None:
+        return;
+    }
+}
+
 void Session::handleBatch(const Connection::Message& m) {
     const QString sql = parseSqlBatch(m.payload);
     m_stats.recordStatement(sql);
     ReplyWriter w(m_conn, m_spid, m_packetSize);
     Reply reply(w);
+    armFault(sql, reply);
     applyReset(m.status, reply);
     runBatchText(sql, {}, reply);
+    if (reply.fault) reply.fireFault();
     endReply(reply);
 }
 
@@ -194,6 +295,7 @@ void Session::handleRpc(const Connection::Message& m) {
         m_stats.recordRpc(calls[i].name);
         callProcedure(calls[i], reply, i + 1 == calls.size(), false);
     }
+    if (reply.fault) reply.fireFault();
     endReply(reply, calls.empty());
 }
 
@@ -225,6 +327,16 @@ void Session::handleTransactionManager(const Connection::Message& m) {
     endReply(reply);
 }
 
+TranslateContext Session::context() const {
+    TranslateContext ctx;
+    ctx.database = m_cfg.database;
+    ctx.user = m_cfg.user;
+    ctx.spid = m_spid;
+    ctx.trancount = m_trancount;
+    ctx.collation = m_cfg.collation;
+    return ctx;
+}
+
 bool Session::fail(Reply& reply, const SqlError& e, uint16_t curCmd) {
     reply.error(e, m_cfg.serverName);
     reply.pendDone(DoneStatus::Error, curCmd, 0);
@@ -232,7 +344,11 @@ bool Session::fail(Reply& reply, const SqlError& e, uint16_t curCmd) {
 }
 
 bool Session::runBatchText(const QString& sql, const ParamMap& params, Reply& reply) {
-    for (const Statement& st : splitBatch(sql)) {
+    const std::vector<Statement> statements = splitBatch(sql);
+    // SQL Server parses the whole batch first: a syntax error anywhere runs nothing.
+    for (const Statement& st : statements)
+        if (const std::optional<SqlError> e = checkSyntax(st)) return fail(reply, *e);
+    for (const Statement& st : statements) {
         if (!runStatement(st, params, reply)) return false;
     }
     return true;
@@ -256,14 +372,11 @@ bool Session::runStatement(const Statement& st, const ParamMap& params, Reply& r
     default:
         break;
     }
-    TranslateContext ctx;
-    ctx.database = m_cfg.database;
-    ctx.user = m_cfg.user;
-    ctx.spid = m_spid;
-    ctx.trancount = m_trancount;
-    const Translation tr = translate(st, ctx);
-    const ExecOutcome o = executeStatement(m_db, st, tr, params, reply);
     const uint16_t cmd = curCmdFor(st.kind);
+    if (const std::optional<SqlError> e = checkBinding(st)) return fail(reply, *e, cmd);
+    const Translation tr = translate(st, context());
+    const ExecOutcome o =
+        executeStatement(m_db, st, tr, params, reply, false, checkConversions(m_db, st, params));
     if (o.status == ExecOutcome::Cancelled) return false;
     if (o.status == ExecOutcome::Failed) {
         reply.error(o.error, m_cfg.serverName);
@@ -349,7 +462,7 @@ bool Session::runExec(const Statement& st, const ParamMap& params, Reply& reply)
                 const QString body = t.kind == SqlToken::NString ? t.text.mid(1) : t.text;
                 p.value = body.mid(1, body.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
             } else if (t.kind == SqlToken::Variable) {
-                p.value = params.value(t.text.toLower());
+                p.value = params.value(t.text.toLower()).value;
             } else if (t.kind == SqlToken::Word &&
                        t.text.compare(QLatin1String("OUTPUT"), Qt::CaseInsensitive) == 0) {
                 p.status = 0x01;
@@ -382,13 +495,25 @@ bool Session::callProcedure(const RpcCall& call, Reply& reply, bool last, bool f
         ParamMap map;
         for (size_t k = first; k < ps.size(); ++k) {
             const QString n = ps[k].name.isEmpty() ? declared.value(int(k - first)) : ps[k].name;
-            map.insert(n.toLower(), ps[k].value);
+            map.insert(n.toLower(), ps[k]);
         }
         return map;
     };
     auto textAt = [&](size_t k) -> QString {
         const QString* s = k < ps.size() ? textValue(ps[k].value) : nullptr;
         return s ? *s : QString();
+    };
+    // Runs `sql` when every declared parameter has a value (by position or by name).
+    auto runWithValues = [&](const QString& sql, const QString& declaration, const QStringList& declared,
+                             size_t first) {
+        const ParamMap values = bindValues(first, declared);
+        for (const QString& p : declared)
+            if (!values.contains(p.toLower()))
+                return fail(reply, {8178, 16, 1,
+                                    QStringLiteral("The parameterized query '(%1)%2' expects the parameter "
+                                                   "'%3', which was not supplied.")
+                                        .arg(declaration, sql, p)});
+        return runBatchText(sql, values, reply);
     };
 
     if (name == QLatin1String("sp_executesql")) {
@@ -400,28 +525,29 @@ bool Session::callProcedure(const RpcCall& call, Reply& reply, bool last, bool f
                                   ps[1].name.compare(QLatin1String("@params"), Qt::CaseInsensitive) == 0);
             const QString stmt = textAt(0);
             m_stats.recordStatement(stmt);
-            ok = runBatchText(
-                stmt, bindValues(hasDecl ? 2 : 1, hasDecl ? declaredParamNames(textAt(1)) : QStringList()),
-                reply);
+            armFault(stmt, reply);
+            ok = hasDecl ? runWithValues(stmt, textAt(1), declaredParamNames(textAt(1)), 2)
+                         : runBatchText(stmt, bindValues(1, {}), reply);
         }
     } else if (name == QLatin1String("sp_prepare") || name == QLatin1String("sp_prepexec")) {
         if (ps.size() < 3 || !textValue(ps[2].value)) {
             ok = fail(reply, missingParameter(name, QStringLiteral("@stmt")));
         } else {
-            const Prepared prepared{textAt(2), declaredParamNames(textAt(1))};
+            const Prepared prepared{textAt(2), textAt(1), declaredParamNames(textAt(1))};
             m_stats.recordStatement(prepared.sql);
+            armFault(prepared.sql, reply);
             std::optional<int32_t> handle;
             if (name == QLatin1String("sp_prepexec")) {
-                ok = runBatchText(prepared.sql, bindValues(3, prepared.paramNames), reply);
+                ok = runWithValues(prepared.sql, prepared.declaration, prepared.paramNames, 3);
             } else {
                 // Describe the result without running it, as the real sp_prepare does.
                 const std::vector<Statement> sts = splitBatch(prepared.sql);
-                if (!sts.empty() && sts.front().kind == StatementKind::Select) {
-                    TranslateContext ctx;
-                    ctx.database = m_cfg.database;
-                    ctx.spid = m_spid;
-                    const ExecOutcome o =
-                        executeStatement(m_db, sts.front(), translate(sts.front(), ctx), {}, reply, true);
+                const std::optional<SqlError> syntax = sts.empty() ? std::nullopt : checkSyntax(sts.front());
+                if (syntax) {
+                    ok = fail(reply, *syntax);
+                } else if (!sts.empty() && sts.front().kind == StatementKind::Select) {
+                    const ExecOutcome o = executeStatement(
+                        m_db, sts.front(), translate(sts.front(), context()), {}, reply, true);
                     if (o.status == ExecOutcome::Failed)
                         ok = fail(reply, o.error);
                     else if (o.hasColumns)
@@ -441,8 +567,10 @@ bool Session::callProcedure(const RpcCall& call, Reply& reply, bool last, bool f
             ok = fail(reply, {8179, 16, 4,
                               QStringLiteral("Could not find prepared statement with handle %1.")
                                   .arg(handle.value_or(0))});
-        else
-            ok = runBatchText(it->sql, bindValues(1, it->paramNames), reply);
+        else {
+            armFault(it->sql, reply);
+            ok = runWithValues(it->sql, it->declaration, it->paramNames, 1);
+        }
     } else if (name == QLatin1String("sp_unprepare")) {
         if (const std::optional<int> handle = ps.empty() ? std::nullopt : intValue(ps[0].value))
             m_prepared.remove(*handle);
@@ -451,7 +579,7 @@ bool Session::callProcedure(const RpcCall& call, Reply& reply, bool last, bool f
         st.kind = StatementKind::Select;
         st.text = *sql;
         st.tokens = tokenize(*sql);
-        const ExecOutcome o = executeStatement(m_db, st, translate(st, TranslateContext{}), {}, reply);
+        const ExecOutcome o = executeStatement(m_db, st, translate(st, context()), {}, reply);
         if (o.status == ExecOutcome::Failed)
             ok = fail(reply, o.error);
         else if (o.status == ExecOutcome::Ok)

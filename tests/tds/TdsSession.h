@@ -3,8 +3,11 @@
 
 #include "SqliteTurkish.h"
 #include "TdsResults.h"
+#include "TdsServer.h"
 
 #include <QHash>
+
+#include <optional>
 
 namespace tds {
 
@@ -12,6 +15,8 @@ struct ServerConfig {
     QString user, password, database;
     QByteArray sqliteUri; // every session opens its own connection to it
     QString serverName = QStringLiteral("VELKORA-FIXTURE");
+    Collation collation = turkishCollation(); // the database default
+    TdsEncryption encryption = TdsEncryption::NotSupported;
 };
 
 class StatsSink {
@@ -19,6 +24,14 @@ public:
     virtual ~StatsSink() = default;
     virtual void recordStatement(const QString &sql) = 0;
     virtual void recordRpc(const QString &procName) = 0;
+    virtual void recordMessage(PacketType type) = 0;
+    // An ATTENTION that arrived while a request was being answered.
+    virtual void recordAttention() = 0;
+    // The armed fault when `sql` matches it (it is then disarmed).
+    virtual std::optional<TdsFault> takeFault(const QString &sql) = 0;
+    // Blocks until the server stops.
+    virtual void waitForStop() = 0;
+    virtual void recordLogin(TdsTls tls) = 0;
 };
 
 class Session {
@@ -29,6 +42,8 @@ public:
 
 private:
     bool login();
+    // Answers PRELOGIN and runs the TLS handshake it agrees on; false to hang up.
+    bool negotiateEncryption(const Connection::Message &preLogin, TdsTls &tls);
     void openDatabase();
     void handleBatch(const Connection::Message &m);
     void handleRpc(const Connection::Message &m);
@@ -44,6 +59,9 @@ private:
     bool runExec(const Statement &st, const ParamMap &params, Reply &reply);
     bool callProcedure(const RpcCall &call, Reply &reply, bool last, bool fromBatch);
     bool fail(Reply &reply, const SqlError &e, uint16_t curCmd = 0);
+    TranslateContext context() const;
+    void armFault(const QString &sql, Reply &reply);
+    void meetFault(TdsFault::Kind kind, ReplyWriter &w);
 
     Connection m_conn;
     uint16_t m_spid;
@@ -57,6 +75,7 @@ private:
     int m_trancount = 0;
     struct Prepared {
         QString sql;
+        QString declaration; // "@P1 nvarchar(40),@P2 int"
         QStringList paramNames;
     };
     QHash<int, Prepared> m_prepared;

@@ -115,10 +115,15 @@ void writeTypeInfo(Writer& w, const Column& c) {
         w.u8(c.precision);
         w.u8(c.scale);
         break;
+    case ColType::VarChar:
+        w.u8(Type::BigVarChar);
+        w.u16(uint16_t(c.length));
+        w.raw(c.collation.bytes);
+        break;
     case ColType::NVarChar:
         w.u8(Type::NVarChar);
         w.u16(uint16_t(c.length * 2));
-        w.raw(kTurkishCollation, 5);
+        w.raw(c.collation.bytes);
         break;
     case ColType::VarBinary:
         w.u8(Type::BigVarBinary);
@@ -166,7 +171,7 @@ void writeReturnInt(Writer& w, uint16_t ordinal, const QString& name, std::optio
 }
 
 void writeNull(Writer& w, const Column& c) {
-    if (c.type == ColType::NVarChar || c.type == ColType::VarBinary)
+    if (isText(c.type) || c.type == ColType::VarBinary)
         w.u16(0xFFFF);
     else
         w.u8(0);
@@ -185,6 +190,7 @@ void writeInt(Writer& w, const Column& c, int64_t v) {
     case ColType::Decimal:
         writeDecimal(w, c, double(v));
         return;
+    case ColType::VarChar:
     case ColType::NVarChar:
         writeText(w, c, QString::number(v));
         return;
@@ -209,6 +215,7 @@ void writeFloat(Writer& w, const Column& c, double v) {
     case ColType::Decimal:
         writeDecimal(w, c, v);
         return;
+    case ColType::VarChar:
     case ColType::NVarChar:
         writeText(w, c, QString::number(v, 'g', 15));
         return;
@@ -229,6 +236,12 @@ void writeDecimal(Writer& w, const Column& c, double v) {
 }
 
 void writeText(Writer& w, const Column& c, const QString& v) {
+    if (c.type == ColType::VarChar) {
+        const QByteArray b = encodeCodePage(v, c.collation.codePage).left(c.length);
+        w.u16(uint16_t(b.size()));
+        w.raw(b);
+        return;
+    }
     const QString t = v.size() > c.length ? v.left(c.length) : v;
     w.u16(uint16_t(t.size() * 2));
     w.ucs2(t);
@@ -329,6 +342,7 @@ bool writeDateTimeText(Writer& w, const Column& c, const char* p, int n) {
         w.raw(reinterpret_cast<const char*>(&days), 3);
         return true;
     }
+    case ColType::VarChar:
     case ColType::NVarChar:
         writeText(w, c, QString::fromUtf8(p, n));
         return true;

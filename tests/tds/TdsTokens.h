@@ -1,6 +1,7 @@
 // Reply tokens and the SQL Server column types the fixture sends.
 #pragma once
 
+#include "TdsCollation.h"
 #include "TdsWire.h"
 
 #include <optional>
@@ -40,18 +41,23 @@ constexpr uint8_t Image = 0x22, Text = 0x23, Guid = 0x24, IntN = 0x26, DateN = 0
                   BigBinary = 0xAD, BigChar = 0xAF, NVarChar = 0xE7, NChar = 0xEF;
 }
 
-// Turkish_CI_AS: LCID 1055, ignore case/kana/width, sort id 0.
-inline const char kTurkishCollation[5] = {0x1F, 0x04, char(0xD0), 0x00, 0x00};
+enum class ColType {
+    TinyInt, SmallInt, Int, BigInt, Bit, Real, Float, Decimal,
+    VarChar, NVarChar, VarBinary, DateTime, DateTime2, Date
+};
 
-enum class ColType { TinyInt, SmallInt, Int, BigInt, Bit, Real, Float, Decimal, NVarChar, VarBinary, DateTime, DateTime2, Date };
+inline bool isText(ColType t) {
+    return t == ColType::VarChar || t == ColType::NVarChar;
+}
 
 struct Column {
     QString name;
     ColType type = ColType::NVarChar;
-    int length = 4000; // characters for NVarChar, bytes for VarBinary
+    int length = 4000; // characters for NVarChar, bytes for VarChar and VarBinary
     uint8_t precision = 18;
     uint8_t scale = 0;
     bool nullable = true;
+    Collation collation = turkishCollation(); // of text; VARCHAR goes out in its code page
 };
 
 void writeDone(Writer &w, uint8_t token, uint16_t status, uint16_t curCmd, uint64_t rows);

@@ -1,11 +1,12 @@
 #include "TdsWire.h"
 
+#include "TdsTls.h"
+
 #include <cerrno>
 #include <cstring>
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UCS-2 is copied straight from QString");
@@ -147,8 +148,20 @@ void Writer::patchU16(int at, uint16_t v) {
     buf[at + 1] = char(v >> 8);
 }
 
+Connection::Connection(int fd) : m_fd(fd) {}
+
 Connection::~Connection() {
     ::close(m_fd);
+}
+
+void Connection::startTls(std::unique_ptr<TlsLayer> tls, bool writesToo) {
+    m_tls = std::move(tls);
+    m_tlsWrites = writesToo;
+}
+
+void Connection::stopTls() {
+    m_tls.reset();
+    m_tlsWrites = false;
 }
 
 void Connection::shutdown() {
@@ -172,6 +185,12 @@ bool Connection::fill(bool block) {
     if (n <= 0) {
         m_closed = true;
         return false;
+    }
+    if (m_tls) {
+        bool closed = false;
+        m_in.append(m_tls->decrypt(chunk, int(n), closed));
+        if (closed) m_closed = true;
+        return true;
     }
     m_in.append(chunk, int(n));
     return true;
@@ -202,6 +221,7 @@ bool Connection::readMessage(Message& m) {
         if (type == PacketType::Attention) {
             m.type = type;
             m.status = status;
+            if (onMessage) onMessage(type);
             return true;
         }
         if (first) {
@@ -214,6 +234,7 @@ bool Connection::readMessage(Message& m) {
         m.payload.append(data);
         if (status & PacketStatus::Eom) {
             if (status & PacketStatus::Ignore) return readMessage(m); // the client dropped this message
+            if (onMessage) onMessage(m.type);
             return true;
         }
     }
@@ -227,45 +248,41 @@ bool Connection::pollAttention() {
         PacketType type;
         uint8_t status;
         QByteArray data;
-        if (takePacket(type, status, data)) m_attention = true;
+        if (takePacket(type, status, data)) {
+            m_attention = true;
+            if (onMessage) onMessage(type);
+        }
     }
     return m_attention;
 }
 
 void Connection::sendPacket(PacketType type, uint8_t status, uint8_t packetId, uint16_t spid,
                             const char* data, int len) {
-    char header[kHeaderSize] = {char(type),
-                                char(status),
-                                char((len + kHeaderSize) >> 8),
-                                char(len + kHeaderSize),
-                                char(spid >> 8),
-                                char(spid & 0xff),
-                                char(packetId),
-                                0};
-    iovec parts[2] = {{header, kHeaderSize}, {const_cast<char*>(data), size_t(len)}};
-    msghdr msg{};
-    msg.msg_iov = parts;
-    msg.msg_iovlen = 2;
-    size_t left = size_t(kHeaderSize + len);
-    while (left > 0) {
-        ssize_t n = ::sendmsg(m_fd, &msg, MSG_NOSIGNAL);
+    QByteArray packet;
+    packet.reserve(kHeaderSize + len);
+    const char header[kHeaderSize] = {char(type),
+                                      char(status),
+                                      char((len + kHeaderSize) >> 8),
+                                      char(len + kHeaderSize),
+                                      char(spid >> 8),
+                                      char(spid & 0xff),
+                                      char(packetId),
+                                      0};
+    packet.append(header, kHeaderSize);
+    packet.append(data, len);
+    if (m_tlsWrites) packet = m_tls->encrypt(packet.constData(), int(packet.size()));
+    sendAll(packet.constData(), size_t(packet.size()));
+}
+
+void Connection::sendAll(const char* data, size_t len) {
+    while (len > 0) {
+        const ssize_t n = ::send(m_fd, data, len, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw ProtocolError(std::string("send failed: ") + std::strerror(errno));
         }
-        left -= size_t(n);
-        // Advance over what was written.
-        while (n > 0 && msg.msg_iovlen > 0) {
-            if (size_t(n) >= msg.msg_iov->iov_len) {
-                n -= ssize_t(msg.msg_iov->iov_len);
-                ++msg.msg_iov;
-                --msg.msg_iovlen;
-            } else {
-                msg.msg_iov->iov_base = static_cast<char*>(msg.msg_iov->iov_base) + n;
-                msg.msg_iov->iov_len -= size_t(n);
-                n = 0;
-            }
-        }
+        data += n;
+        len -= size_t(n);
     }
 }
 
@@ -279,6 +296,13 @@ void ReplyWriter::flushFull() {
         if (!m_cancelled && m_conn.pollAttention()) m_cancelled = true;
     }
     if (sent > 0) m_out.buf.remove(0, sent);
+}
+
+void ReplyWriter::flushAll() {
+    flushFull();
+    if (m_out.size() == 0) return;
+    m_conn.sendPacket(PacketType::Reply, 0, m_packetId++, m_spid, m_out.buf.constData(), m_out.size());
+    m_out.buf.clear();
 }
 
 void ReplyWriter::finish() {

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace tds {
@@ -90,11 +92,13 @@ public:
 
 QString fromUcs2(const char *p, int bytes);
 
+class TlsLayer;
+
 // One TCP client. Reads whole messages (packets joined until EOM) and sends
 // replies split into packets of the negotiated size.
 class Connection {
 public:
-    explicit Connection(int fd) : m_fd(fd) {}
+    explicit Connection(int fd);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -115,11 +119,19 @@ public:
                     const char *data, int len);
     void shutdown();
     int fd() const { return m_fd; }
+    // From here on what arrives is TLS records; with `writesToo` what is sent as well.
+    void startTls(std::unique_ptr<TlsLayer> tls, bool writesToo);
+    void stopTls(); // back to clear text (after an encrypted login only)
+    // Called for each message taken from the client (ATTENTION included), for request counts.
+    std::function<void(PacketType)> onMessage;
 
 private:
     bool fill(bool block);
     bool takePacket(PacketType &type, uint8_t &status, QByteArray &data);
+    void sendAll(const char *data, size_t len);
     int m_fd;
+    std::unique_ptr<TlsLayer> m_tls;
+    bool m_tlsWrites = false;
     QByteArray m_in;
     bool m_attention = false;
     bool m_closed = false;
@@ -134,7 +146,10 @@ public:
     void flushFull();
     // Sends what is left as the last packet of the message.
     void finish();
+    // Sends everything collected so far, in packets not marked as the last.
+    void flushAll();
     bool cancelled() const { return m_cancelled; }
+    void markCancelled() { m_cancelled = true; }
     void setPacketSize(int n) { m_packetSize = n; }
     int packetSize() const { return m_packetSize; }
 

@@ -3,6 +3,8 @@
 #include "TdsServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMap>
 #include <QStringList>
 
 #include <csignal>
@@ -14,10 +16,13 @@
 static int usage(const char* error) {
     if (error) std::fprintf(stderr, "velkora-erp-fixture: %s\n", error);
     std::fprintf(
-        stderr, "usage: velkora-erp-fixture [--port N] [--user NAME] [--password TEXT] [--database NAME]\n"
-                "                           [--extra-cards N] [--sqlite FILE]\n"
-                "Serves the sample ERP database over TDS 7.4 on 127.0.0.1 (default port 14330, 0 = any free\n"
-                "port) until SIGINT or SIGTERM.\n");
+        stderr,
+        "usage: velkora-erp-fixture [--port N] [--user NAME] [--password TEXT] [--database NAME]\n"
+        "                           [--extra-cards N] [--sqlite FILE] [--collation NAME]\n"
+        "                           [--encryption not-supported|off|on|required] [--certificate FILE]\n"
+        "Serves the sample ERP database over TDS 7.4 on 127.0.0.1 (default port 14330, 0 = any free\n"
+        "port) until SIGINT or SIGTERM. --collation sets the database default (Turkish_CI_AS);\n"
+        "--certificate writes the server's TLS certificate (PEM) for clients that verify it.\n");
     return error ? 2 : 0;
 }
 
@@ -35,6 +40,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     TdsServer::Options options;
     options.port = 14330;
+    QString certificateFile;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -57,6 +63,17 @@ int main(int argc, char** argv) {
             ok = ok && options.extraCards >= 0;
         } else if (a == QLatin1String("--sqlite")) {
             options.sqlitePath = v;
+        } else if (a == QLatin1String("--collation")) {
+            options.databaseCollation = v;
+        } else if (a == QLatin1String("--encryption")) {
+            static const QMap<QString, TdsEncryption> kinds = {{"not-supported", TdsEncryption::NotSupported},
+                                                               {"off", TdsEncryption::Off},
+                                                               {"on", TdsEncryption::On},
+                                                               {"required", TdsEncryption::Required}};
+            ok = kinds.contains(v);
+            options.encryption = kinds.value(v);
+        } else if (a == QLatin1String("--certificate")) {
+            certificateFile = v;
         } else {
             return usage("unknown option");
         }
@@ -70,6 +87,13 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velkora-erp-fixture: %s\n", e.what());
         return 1;
+    }
+    if (!certificateFile.isEmpty()) {
+        QFile f(certificateFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(server.certificatePem()) < 0) {
+            std::fprintf(stderr, "velkora-erp-fixture: cannot write %s\n", qPrintable(certificateFile));
+            return 1;
+        }
     }
     std::printf("Listening on 127.0.0.1:%u\n", unsigned(port));
     std::fflush(stdout);

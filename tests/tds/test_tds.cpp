@@ -13,13 +13,20 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
+#include <iconv.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(TdsEncryption)
+Q_DECLARE_METATYPE(TdsTls)
 
 namespace {
 
@@ -41,6 +48,97 @@ QSqlDatabase openOdbc(const QString& name, const QString& connection) {
     return db;
 }
 
+// A connection of its own, removed when it goes out of scope (queries on it must go first).
+struct OwnConnection {
+    QString name;
+    QSqlDatabase db;
+    OwnConnection(const QString& n, const QString& connection) : name(n), db(openOdbc(n, connection)) {}
+    ~OwnConnection() {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QSqlQuery query() const {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        return q;
+    }
+};
+
+// Relays one client connection to `target` and keeps what passes each way.
+class TapProxy {
+public:
+    explicit TapProxy(quint16 target) : m_target(target) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 1);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { relay(); });
+    }
+    ~TapProxy() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    QByteArray fromClient() const {
+        std::lock_guard lock(m_mutex);
+        return m_up;
+    }
+    QByteArray fromServer() const {
+        std::lock_guard lock(m_mutex);
+        return m_down;
+    }
+    quint16 port = 0;
+
+private:
+    void relay() {
+        pollfd l{m_listen, POLLIN, 0};
+        while (!m_stop && ::poll(&l, 1, 50) <= 0) {
+        }
+        if (m_stop) return;
+        const int client = ::accept(m_listen, nullptr, nullptr);
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(m_target);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            bool open = true;
+            while (open && !m_stop) {
+                if (::poll(fds, 2, 50) <= 0) continue;
+                for (int side = 0; side < 2 && open; ++side) {
+                    if (!(fds[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    char buf[65536];
+                    const ssize_t n = ::recv(fds[side].fd, buf, sizeof buf, 0);
+                    if (n <= 0) {
+                        open = false;
+                        break;
+                    }
+                    {
+                        std::lock_guard lock(m_mutex);
+                        (side == 0 ? m_up : m_down).append(buf, int(n));
+                    }
+                    ::send(fds[1 - side].fd, buf, size_t(n), MSG_NOSIGNAL);
+                }
+            }
+        }
+        ::close(client);
+        ::close(server);
+    }
+
+    quint16 m_target;
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    QByteArray m_up, m_down;
+};
+
 // Every row's first column, as text.
 QStringList firstColumn(QSqlQuery& q) {
     QStringList out;
@@ -61,6 +159,22 @@ bool validEan13(const QString& code) {
 
 QByteArray ucs2(const QString& s) {
     return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+// Text in the Turkish Windows code page, by the C library's converter.
+QByteArray windows1254(const QString& s) {
+    const iconv_t cd = iconv_open("CP1254", "UTF-8");
+    if (cd == iconv_t(-1)) return {};
+    QByteArray in = s.toUtf8();
+    QByteArray out(in.size(), 0);
+    char* src = in.data();
+    char* dst = out.data();
+    size_t left = size_t(in.size()), room = size_t(out.size());
+    const size_t done = iconv(cd, &src, &left, &dst, &room);
+    iconv_close(cd);
+    if (done == size_t(-1)) return {};
+    out.truncate(out.size() - qsizetype(room));
+    return out;
 }
 
 // A TDS client written from the protocol description, independent of the server's code.
@@ -170,6 +284,28 @@ public:
         qToLittleEndian<quint16>(2, headers.data() + 8);
         qToLittleEndian<quint32>(1, headers.data() + 18);
         return headers + ucs2(sql);
+    }
+
+    // RPC parameters: name, status, TYPE_INFO, value.
+    static QByteArray paramName(const QString& n) { return QByteArray(1, char(n.size())) + ucs2(n); }
+    static QByteArray intParam(const QString& n, std::optional<qint32> v, bool output = false) {
+        QByteArray p = paramName(n) + QByteArray(1, char(output ? 1 : 0)) + QByteArray::fromHex("2604");
+        if (!v) return p + QByteArray(1, 0);
+        QByteArray value(4, 0);
+        qToLittleEndian<qint32>(*v, value.data());
+        return p + QByteArray(1, 4) + value;
+    }
+    static QByteArray textParam(const QString& n, const QString& v) {
+        QByteArray len(2, 0);
+        qToLittleEndian<quint16>(quint16(v.size() * 2), len.data());
+        return paramName(n) + QByteArray(1, 0) +
+               QByteArray::fromHex("e7401f"
+                                   "1f04d00000") +
+               len + ucs2(v);
+    }
+    // A request calling `proc` (0xFFFF and an id, or a name) with `params`.
+    static QByteArray rpc(const QByteArray& proc, const QByteArray& params) {
+        return batch(QString()) + proc + QByteArray(2, 0) + params;
     }
 
     int fd = -1;
@@ -364,6 +500,111 @@ private Q_SLOTS:
         QCOMPARE(q.value(2).toInt(), 10);
     }
 
+    void rankingFunctionsAreBigint() {
+        QSqlQuery q = query();
+        // Directly, and through a derived table as the price lookup does.
+        QVERIFY(q.exec("SELECT ROW_NUMBER() OVER (ORDER BY STKKOD) AS RN, COUNT(*) OVER () AS N, "
+                       "DENSE_RANK() OVER (ORDER BY STKBIRIM), STKBARITEMNO FROM STKKART "
+                       "JOIN STKBARKOD ON STKBARSTKKOD = STKKOD WHERE STKKOD = '1003'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.record().field(0).metaType().id(), QMetaType::LongLong);
+        QCOMPARE(q.record().field(1).metaType().id(), QMetaType::Int);
+        QCOMPARE(q.record().field(2).metaType().id(), QMetaType::LongLong);
+        QCOMPARE(q.record().field(3).metaType().id(), QMetaType::Int);
+        QVERIFY(q.exec(
+            "SELECT RNO, STKFIYTUTAR FROM (SELECT ROW_NUMBER() OVER (ORDER BY STKFIYITEMNO) AS RNO, "
+            "STKFIYTUTAR FROM STKFIYAT WHERE STKFIYSTKKOD = '1001' AND STKFIYNO = 2) AS L WHERE RNO = 2"));
+        QVERIFY(q.next());
+        QCOMPARE(q.record().field(0).metaType().id(), QMetaType::LongLong);
+        QCOMPARE(q.value(0).toLongLong(), 2);
+        QCOMPARE(q.value(1).toDouble(), 4.5);
+    }
+
+    // ERP tables hold VARCHAR in Turkish_CI_AS: code page 1254 on the wire, UTF-8 out of FreeTDS.
+    void varcharInTurkishCodePage() {
+        TdsServer own;
+        const quint16 ownPort = own.start();
+        const QString letters = QStringLiteral("şığİŞĞçöü ÇÖÜ ıi");
+        {
+            OwnConnection c(QStringLiteral("varchar"), connectionString(ownPort));
+            QSqlQuery q = c.query();
+            QVERIFY(q.prepare("INSERT INTO CARKART VALUES ('C0100', ?)"));
+            q.addBindValue(letters);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec("SELECT CARUNVAN FROM CARKART WHERE CARKOD = 'C0100'"));
+            QCOMPARE(firstColumn(q), QStringList{letters});
+            QVERIFY(q.exec("SELECT CARUNVAN FROM CARKART WHERE CARUNVAN = 'ŞIĞİŞĞÇÖÜ çöü Iİ'"));
+            QCOMPARE(firstColumn(q), QStringList{letters});
+        }
+        RawClient raw;
+        QVERIFY(raw.login(ownPort, 4096));
+        raw.send(0x01, RawClient::batch("SELECT CARUNVAN FROM CARKART WHERE CARKOD = 'C0100'"), 4096);
+        const RawClient::Reply r = raw.read();
+        // COLMETADATA: BIGVARCHAR(80) in LCID 0x041F, case-insensitive; then the row in bytes of code page
+        // 1254.
+        QVERIFY(r.payload.contains(QByteArray::fromHex("a75000"
+                                                       "1f04d00000")));
+        const QByteArray bytes = windows1254(letters);
+        QCOMPARE(bytes.size(), letters.size());
+        QByteArray row(1, char(0xD1));
+        row += char(bytes.size());
+        row += char(0);
+        QVERIFY(r.payload.contains(QByteArray(row + bytes)));
+    }
+
+    void databaseCollation_data() {
+        QTest::addColumn<QString>("collation");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("matches");
+        // 10 cards have ş or Ş in their names, 11 have ü or Ü.
+        QTest::newRow("Turkish database, plain literal") << "Turkish_CI_AS"
+                                                         << "'ş'"
+                                                         << "ş" << 10;
+        QTest::newRow("Turkish database, N literal") << "Turkish_CI_AS"
+                                                     << "N'ş'"
+                                                     << "ş" << 10;
+        QTest::newRow("Western database, plain literal") << "Latin1_General_CI_AS"
+                                                         << "'ş'"
+                                                         << "?" << 0;
+        QTest::newRow("Western database, N literal") << "Latin1_General_CI_AS"
+                                                     << "N'ş'"
+                                                     << "ş" << 10;
+        QTest::newRow("Western database, letter it has") << "SQL_Latin1_General_CP1_CI_AS"
+                                                         << "'ü'"
+                                                         << "ü" << 11;
+    }
+
+    // A plain literal is read in the database's code page before the Turkish column sees it.
+    void databaseCollation() {
+        QFETCH(QString, collation);
+        QFETCH(QString, literal);
+        QFETCH(QString, shown);
+        QFETCH(int, matches);
+        TdsServer::Options o;
+        o.databaseCollation = collation;
+        TdsServer own(o);
+        const quint16 ownPort = own.start();
+        OwnConnection c(QStringLiteral("collation"), connectionString(ownPort));
+        QSqlQuery q = c.query();
+        QVERIFY(q.exec(QStringLiteral("SELECT %1").arg(literal)));
+        QCOMPARE(firstColumn(q), QStringList{shown});
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT COUNT(*) FROM STKKART WHERE STKCINSI LIKE '%' + %1 + '%'").arg(literal)));
+        QCOMPARE(firstColumn(q), QStringList{QString::number(matches)});
+        // QODBC sends text parameters as VARCHAR, which FreeTDS encodes in the code page the server
+        // announced at login: on a Western database it refuses ş itself.
+        QVERIFY(q.prepare("SELECT COUNT(*) FROM STKKART WHERE STKCINSI LIKE ?"));
+        q.addBindValue(QStringLiteral("%ş%"));
+        const bool turkish = collation.startsWith(QLatin1String("Turkish"));
+        QCOMPARE(q.exec(), turkish);
+        if (turkish)
+            QCOMPARE(firstColumn(q), QStringList{"10"});
+        else
+            QVERIFY2(q.lastError().text().contains("could not be converted"),
+                     qPrintable(q.lastError().text()));
+    }
+
     void columnTypesAndNulls() {
         QSqlQuery q = query();
         QVERIFY(q.exec("SELECT KAYIT_TARIHI, GENEL_TOP, SIPARIS_DRM, CARUNVAN FROM websis_siparis "
@@ -523,6 +764,16 @@ private Q_SLOTS:
                            "KARADENİZ FINDIK KOOP.", "ÖZTÜRK GIDA SAN. VE TİC. LTD. ŞTİ.",
                            "ŞİMŞEK ELEKTRİK",        "YILMAZ MARKETÇİLİK A.Ş."};
         QTest::newRow("select @@spid") << "select @@spid" << QStringList{"51"};
+        QTest::newRow("numbers in strings convert")
+            << "SELECT SIPFISEVRAKNO1 FROM websis_siparis WHERE SIPARIS_DRM IN ('3', ' 9 ') AND "
+               "KAYIT_TARIHI > '20241201' ORDER BY 1"
+            << QStringList{"SIP000004", "SIP000009", "SIP000012"};
+        QTest::newRow("order by an alias in a derived table")
+            << "SELECT TOP 1 N FROM (SELECT STKKOD AS N FROM STKKART) AS T ORDER BY N DESC"
+            << QStringList{"1036"};
+        QTest::newRow("DISTINCT ordered by a selected column")
+            << "SELECT DISTINCT K.STKBIRIM FROM STKKART K WHERE K.STKBIRIM LIKE 'K%' ORDER BY STKBIRIM"
+            << QStringList{"KAVANOZ", "KG", "KUTU"};
         QTest::newRow("set statements first")
             << "SET NOCOUNT OFF; SET TEXTSIZE 2147483647 SELECT DB_NAME()" << QStringList{"ETA_TEST"};
     }
@@ -592,6 +843,75 @@ private Q_SLOTS:
         QTest::newRow("other database") << "USE master"
                                         << "911"
                                         << "Database 'master' does not exist.";
+        // What SQLite would run but SQL Server refuses.
+        QTest::newRow("derived table without a name") << "SELECT * FROM (SELECT 1 AS A)"
+                                                      << "102"
+                                                      << "Incorrect syntax near ')'.";
+        QTest::newRow("derived table followed by WHERE")
+            << "SELECT * FROM (SELECT STKKOD FROM STKKART) WHERE STKKOD = '1001'"
+            << "156"
+            << "Incorrect syntax near the keyword 'WHERE'.";
+        QTest::newRow("derived column without a name") << "SELECT * FROM (SELECT COUNT(*) FROM STKKART) X"
+                                                       << "8155"
+                                                       << "No column name was specified for column 1 of 'X'.";
+        QTest::newRow("ROW_NUMBER without ORDER BY")
+            << "SELECT ROW_NUMBER() OVER (PARTITION BY STKBIRIM) AS RN FROM STKKART"
+            << "4112"
+            << "The function 'ROW_NUMBER' must have an OVER clause with ORDER BY.";
+        QTest::newRow("ROW_NUMBER without OVER") << "SELECT ROW_NUMBER() AS RN FROM STKKART"
+                                                 << "10753"
+                                                 << "The function 'ROW_NUMBER' must have an OVER clause.";
+        QTest::newRow("ROW_NUMBER in WHERE")
+            << "SELECT STKKOD FROM STKKART WHERE ROW_NUMBER() OVER (ORDER BY STKKOD) = 1"
+            << "4108"
+            << "Windowed functions can only appear in the SELECT or ORDER BY clauses.";
+        QTest::newRow("LIMIT") << "SELECT STKKOD FROM STKKART ORDER BY STKKOD LIMIT 5"
+                               << "102"
+                               << "Incorrect syntax near 'LIMIT'.";
+        QTest::newRow("ORDER BY in a derived table")
+            << "SELECT X.STKKOD FROM (SELECT STKKOD FROM STKKART ORDER BY STKKOD) X"
+            << "1033"
+            << "The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and "
+               "common table expressions, unless TOP, OFFSET or FOR XML is also specified.";
+        QTest::newRow("ORDER BY in a subquery")
+            << "SELECT STKKOD FROM STKKART WHERE STKKOD IN (SELECT STKBARSTKKOD FROM STKBARKOD ORDER BY 1)"
+            << "1033"
+            << "The ORDER BY clause is invalid";
+        QTest::newRow("TOP with a fraction") << "SELECT TOP (1.5) STKKOD FROM STKKART"
+                                             << "1060"
+                                             << "The number of rows provided for a TOP or FETCH clauses row "
+                                                "count parameter must be an integer.";
+        QTest::newRow("negative TOP") << "SELECT TOP (-1) STKKOD FROM STKKART"
+                                      << "127"
+                                      << "A TOP N value may not be negative.";
+        QTest::newRow("TOP variable without parentheses") << "SELECT TOP @n STKKOD FROM STKKART"
+                                                          << "102"
+                                                          << "Incorrect syntax near '@n'.";
+        QTest::newRow("ambiguous column") << "SELECT STKKOD FROM STKKART A, STKKART B"
+                                          << "209"
+                                          << "Ambiguous column name 'STKKOD'.";
+        QTest::newRow("double quotes name a column") << "SELECT STKKOD FROM STKKART WHERE STKKOD = \"1001\""
+                                                     << "207"
+                                                     << "Invalid column name '1001'.";
+        QTest::newRow("DISTINCT ordered by another column")
+            << "SELECT DISTINCT STKBIRIM FROM STKKART ORDER BY STKKOD"
+            << "145"
+            << "ORDER BY items must appear in the select list if SELECT DISTINCT is specified.";
+        QTest::newRow("ORDER BY position out of range")
+            << "SELECT STKKOD FROM STKKART ORDER BY 2"
+            << "108"
+            << "The ORDER BY position number 2 is out of range of the number of items in the select list.";
+        QTest::newRow("empty IN list") << "SELECT STKKOD FROM STKKART WHERE STKKOD IN ()"
+                                       << "102"
+                                       << "Incorrect syntax near ')'.";
+        QTest::newRow("backquoted name") << "SELECT `STKKOD` FROM STKKART"
+                                         << "102"
+                                         << "Incorrect syntax near '`'.";
+        // The INSERT before the error must not run: the count below stays 10.
+        QTest::newRow("a syntax error stops the whole batch")
+            << "INSERT INTO CARKART VALUES ('C0100', 'YENİ'); SELECT * FROM (SELECT 1 AS A)"
+            << "102"
+            << "Incorrect syntax near ')'.";
     }
 
     void errors() {
@@ -603,6 +923,51 @@ private Q_SLOTS:
         QCOMPARE(q.lastError().nativeErrorCode(), number);
         QVERIFY2(q.lastError().text().contains(message), qPrintable(q.lastError().text()));
         // The connection stays usable.
+        QVERIFY(q.exec("SELECT COUNT(*) FROM CARKART"));
+        QCOMPARE(firstColumn(q), QStringList{"10"});
+    }
+
+    void conversionErrors_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("message");
+        const QString orders = QStringLiteral("SELECT SIPFISEVRAKNO1 FROM websis_siparis WHERE ");
+        QTest::newRow("int column and a word") << orders + "SIPARIS_DRM = 'abc'" << QVariantList() << "245"
+                                               << "Conversion failed when converting the varchar value 'abc' "
+                                                  "to data type int.";
+        QTest::newRow("N'' literal in an IN list")
+            << orders + "SIPARIS_DRM IN (1, N'iki')" << QVariantList() << "245"
+            << "Conversion failed when converting the nvarchar value 'iki' to data type int.";
+        QTest::newRow("text parameter in an IN list")
+            << orders + "SIPARIS_DRM IN (?, ?)" << QVariantList{1, QStringLiteral("A")} << "245"
+            << "Conversion failed when converting the varchar value 'A' to data type int.";
+        QTest::newRow("too large for int")
+            << orders + "SIPARIS_DRM = '3000000000'" << QVariantList() << "248"
+            << "The conversion of the varchar value '3000000000' overflowed an "
+               "int column.";
+        QTest::newRow("float column")
+            << orders + "GENEL_TOP BETWEEN '100' AND 'çok'" << QVariantList() << "8114"
+            << "Error converting data type varchar to float.";
+        QTest::newRow("date column") << orders + "KAYIT_TARIHI >= '31.12.2024'" << QVariantList() << "241"
+                                     << "Conversion failed when converting date and/or time from character "
+                                        "string.";
+    }
+
+    // SQL Server fails these while running: the result's columns come first, then the error.
+    void conversionErrors() {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, number);
+        QFETCH(QString, message);
+        QSqlQuery q = query();
+        QVERIFY(q.prepare(sql));
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        const bool executed = q.exec();
+        QVERIFY(!executed || !q.next());
+        QCOMPARE(q.lastError().nativeErrorCode(), number);
+        QVERIFY2(q.lastError().text().contains(message), qPrintable(q.lastError().text()));
         QVERIFY(q.exec("SELECT COUNT(*) FROM CARKART"));
         QCOMPARE(firstColumn(q), QStringList{"10"});
     }
@@ -808,39 +1173,21 @@ private Q_SLOTS:
         // The sp_prepare / sp_execute path, which FreeTDS does not take for QODBC.
         RawClient c;
         QVERIFY(c.login(port, 4096));
-        auto name = [](const QString& n) -> QByteArray { return QByteArray(1, char(n.size())) + ucs2(n); };
-        auto intParam = [&](const QString& n, std::optional<qint32> v, bool output = false) -> QByteArray {
-            QByteArray p = name(n) + QByteArray(1, char(output ? 1 : 0)) + QByteArray::fromHex("2604");
-            if (!v) return p + QByteArray(1, 0);
-            QByteArray value(4, 0);
-            qToLittleEndian<qint32>(*v, value.data());
-            return p + QByteArray(1, 4) + value;
-        };
-        auto textParam = [&](const QString& n, const QString& v) -> QByteArray {
-            QByteArray len(2, 0);
-            qToLittleEndian<quint16>(quint16(v.size() * 2), len.data());
-            return name(n) + QByteArray(1, 0) +
-                   QByteArray::fromHex("e7401f"
-                                       "1f04d00000") +
-                   len + ucs2(v);
-        };
-        auto rpc = [&](const QByteArray& proc, const QByteArray& params) -> QByteArray {
-            return RawClient::batch(QString()) + proc + QByteArray(2, 0) + params;
-        };
         const QByteArray prepareId = QByteArray::fromHex("ffff0b00");
         const QByteArray executeId = QByteArray::fromHex("ffff0c00");
         const QByteArray unprepareId = QByteArray::fromHex("ffff0f00");
 
         c.send(0x03,
-               rpc(prepareId, intParam("@handle", std::nullopt, true) +
-                                  textParam("@params", "@P1 nvarchar(40)") +
-                                  textParam("@stmt", "SELECT CARUNVAN FROM CARKART WHERE CARKOD = @P1") +
-                                  intParam("@options", 1)),
+               RawClient::rpc(prepareId, RawClient::intParam("@handle", std::nullopt, true) +
+                                             RawClient::textParam("@params", "@P1 nvarchar(40)") +
+                                             RawClient::textParam(
+                                                 "@stmt", "SELECT CARUNVAN FROM CARKART WHERE CARKOD = @P1") +
+                                             RawClient::intParam("@options", 1)),
                4096);
         RawClient::Reply r = c.read();
         QVERIFY(r.complete);
         // RETURNVALUE: ordinal 0, "@handle", output, user type, flags, INTN(4), value.
-        const QByteArray returnValue = QByteArray::fromHex("ac0000") + name("@handle");
+        const QByteArray returnValue = QByteArray::fromHex("ac0000") + RawClient::paramName("@handle");
         const qsizetype at = r.payload.indexOf(returnValue);
         QVERIFY(at >= 0);
         const QByteArray tail = r.payload.mid(at + 3 + 15);
@@ -854,25 +1201,51 @@ private Q_SLOTS:
         const QList<QPair<QString, QString>> lookups = {{"C0007", "GÜLER O'NEIL DIŞ TİCARET"},
                                                         {"C0009", "ıhlamur kafe"}};
         for (const auto& [code, title] : lookups) {
-            c.send(0x03, rpc(executeId, intParam("@handle", handle) + textParam("@P1", code)), 4096);
+            c.send(0x03,
+                   RawClient::rpc(executeId,
+                                  RawClient::intParam("@handle", handle) + RawClient::textParam("@P1", code)),
+                   4096);
             r = c.read();
-            QVERIFY(r.payload.contains(ucs2(title)));
+            QVERIFY(r.payload.contains(windows1254(title))); // a VARCHAR column
             QVERIFY(!r.payload.contains(char(0xAA)));
         }
         // By name too, with the value passed by position.
         QByteArray byName(2, 0);
         qToLittleEndian<quint16>(10, byName.data());
         byName += ucs2("sp_execute");
-        c.send(0x03, rpc(byName, intParam("", handle) + textParam("", "C0003")), 4096);
+        c.send(0x03,
+               RawClient::rpc(byName, RawClient::intParam("", handle) + RawClient::textParam("", "C0003")),
+               4096);
         r = c.read();
-        QVERIFY(r.payload.contains(ucs2("ÇAĞLAYAN KIRTASİYE")));
+        QVERIFY(r.payload.contains(windows1254("ÇAĞLAYAN KIRTASİYE")));
 
-        c.send(0x03, rpc(unprepareId, intParam("@handle", handle)), 4096);
+        c.send(0x03, RawClient::rpc(unprepareId, RawClient::intParam("@handle", handle)), 4096);
         QVERIFY(c.read().complete);
-        c.send(0x03, rpc(executeId, intParam("@handle", handle) + textParam("@P1", "C0007")), 4096);
+        c.send(0x03,
+               RawClient::rpc(executeId,
+                              RawClient::intParam("@handle", handle) + RawClient::textParam("@P1", "C0007")),
+               4096);
         r = c.read();
         QVERIFY(r.payload.contains(
             ucs2(QStringLiteral("Could not find prepared statement with handle %1.").arg(handle))));
+    }
+
+    void declaredParameterWithoutValue() {
+        RawClient c;
+        QVERIFY(c.login(port, 4096));
+        const QString sql = QStringLiteral("SELECT CARUNVAN FROM CARKART WHERE CARKOD = @K");
+        c.send(0x03,
+               RawClient::rpc(QByteArray::fromHex("ffff0a00"),
+                              RawClient::textParam("@stmt", sql) +
+                                  RawClient::textParam("@params", "@K nvarchar(10)")),
+               4096);
+        const RawClient::Reply r = c.read();
+        QVERIFY(r.payload.contains(
+            ucs2(QStringLiteral("The parameterized query '(@K nvarchar(10))%1' expects the "
+                                "parameter '@K', which was not supplied.")
+                     .arg(sql))));
+        QVERIFY(r.payload.contains(QByteArray::fromHex("f21f0000" // 8178
+                                                       "0110"))); // state 1, severity 16
     }
 
     void wrongPasswordClosesConnection() {
@@ -880,6 +1253,131 @@ private Q_SLOTS:
         QVERIFY(!c.login(port, 4096, QStringLiteral("nope")));
         const RawClient::Reply r = c.read();
         QVERIFY(!r.complete); // the server hung up
+    }
+
+    void faultDrop_data() {
+        QTest::addColumn<int>("afterRows");
+        QTest::newRow("before the column description") << 0;
+        QTest::newRow("in the middle of the rows") << 5;
+    }
+
+    void faultDrop() {
+        QFETCH(int, afterRows);
+        server->injectFault({TdsFault::Drop, afterRows, QStringLiteral("from stkkart")});
+        OwnConnection c(QStringLiteral("drop"), connectionString(port));
+        QSqlQuery q = c.query();
+        // Other requests pass untouched until one matches.
+        QVERIFY(q.exec("SELECT COUNT(*) FROM CARKART"));
+        QCOMPARE(firstColumn(q), QStringList{"10"});
+        const bool executed = q.exec("SELECT STKKOD FROM STKKART ORDER BY STKKOD");
+        int rows = 0;
+        while (executed && q.next())
+            ++rows;
+        QCOMPARE(executed, afterRows > 0);
+        QCOMPARE(rows, afterRows);
+        QVERIFY(q.lastError().isValid());
+        QVERIFY(!q.exec("SELECT COUNT(*) FROM CARKART")); // the connection is gone
+    }
+
+    void faultBusyAnswersAttention_data() {
+        QTest::addColumn<TdsEncryption>("offer");
+        QTest::newRow("clear") << TdsEncryption::NotSupported;
+        QTest::newRow("under TLS") << TdsEncryption::Required;
+    }
+
+    void faultBusyAnswersAttention() {
+        QFETCH(TdsEncryption, offer);
+        TdsServer::Options o;
+        o.encryption = offer;
+        TdsServer own(o);
+        const quint16 ownPort = own.start();
+        OwnConnection c(QStringLiteral("busy"),
+                        connectionString(ownPort) + QStringLiteral(";Timeout=20;Encryption=request"));
+        QSqlQuery q = c.query();
+        own.injectFault({TdsFault::Busy, 3, QString()}); // the next request with SQL: the one below
+        const int requests = own.requestCount();
+        QVERIFY(q.exec("SELECT STKKOD FROM STKKART ORDER BY STKKOD"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(q.next());
+        q.finish(); // FreeTDS cancels: ATTENTION, then it waits for DONE_ATTN
+        QCOMPARE(own.attentionCount(), 1);
+        QCOMPARE(own.requestCount(), requests + 2);
+        QVERIFY2(q.exec("SELECT COUNT(*) FROM CARKART"), qPrintable(q.lastError().text()));
+        QCOMPARE(firstColumn(q), QStringList{"10"});
+    }
+
+    void faultBlackHole() {
+        TdsServer own;
+        const quint16 ownPort = own.start();
+        own.injectFault({TdsFault::BlackHole, 2, QStringLiteral("STKKART")});
+        {
+            // FreeTDS gives up on a silent server after its query timeout.
+            OwnConnection c(QStringLiteral("hole"), connectionString(ownPort) + QStringLiteral(";Timeout=2"));
+            QSqlQuery q = c.query();
+            const int attentions = own.attentionCount();
+            QVERIFY(q.exec("SELECT STKKOD FROM STKKART"));
+            QVERIFY(q.next());
+            QVERIFY(q.next());
+            QVERIFY(!q.next());
+            QVERIFY(q.lastError().isValid());
+            QCOMPARE(own.attentionCount(), attentions + 1); // the client's cancel arrived, unanswered
+        }
+        own.stop(); // returns although the session still holds its socket
+    }
+
+    void encryption_data() {
+        QTest::addColumn<TdsEncryption>("offer");
+        QTest::addColumn<QString>("clientWants");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<TdsTls>("tls");
+        QTest::newRow("required, client requests")
+            << TdsEncryption::Required << "request" << true << TdsTls::Full;
+        QTest::newRow("on, client requires") << TdsEncryption::On << "require" << true << TdsTls::Full;
+        QTest::newRow("offered, client requests")
+            << TdsEncryption::Off << "request" << true << TdsTls::LoginOnly;
+        QTest::newRow("none, client requests")
+            << TdsEncryption::NotSupported << "request" << true << TdsTls::None;
+        QTest::newRow("on, client declines") << TdsEncryption::On << "off" << true << TdsTls::None;
+        QTest::newRow("none, client requires")
+            << TdsEncryption::NotSupported << "require" << false << TdsTls::None;
+        QTest::newRow("required, client declines")
+            << TdsEncryption::Required << "off" << false << TdsTls::None;
+    }
+
+    // What a listener on the wire sees: the login, the query and its answer, or TLS records only.
+    void encryption() {
+        QFETCH(TdsEncryption, offer);
+        QFETCH(QString, clientWants);
+        QFETCH(bool, connects);
+        QFETCH(TdsTls, tls);
+        TdsServer::Options o;
+        o.encryption = offer;
+        TdsServer own(o);
+        TapProxy tap(own.start());
+        const QString sql = QStringLiteral("SELECT CARUNVAN FROM CARKART WHERE CARKOD = 'C0005'");
+        const QString answer = QStringLiteral("İSTANBUL ŞARKÜTERİ");
+        // LOGIN7 carries the password scrambled (nibbles swapped, xor 0xA5), not encrypted.
+        QByteArray password = ucs2(QStringLiteral("Gizli*123"));
+        for (char& ch : password)
+            ch = char((quint8(ch) << 4 | quint8(ch) >> 4) ^ 0xA5);
+        {
+            OwnConnection c(QStringLiteral("tls"),
+                            connectionString(tap.port) + QStringLiteral(";Encryption=%1").arg(clientWants));
+            QCOMPARE(c.db.isOpen(), connects);
+            if (!connects) {
+                QVERIFY2(c.db.lastError().text().contains(QLatin1String("connection failed")),
+                         qPrintable(c.db.lastError().text()));
+                QVERIFY(!tap.fromClient().contains(password));
+                return;
+            }
+            QSqlQuery q = c.query();
+            QVERIFY(q.exec(sql));
+            QCOMPARE(firstColumn(q), QStringList{answer});
+        }
+        QCOMPARE(own.lastSessionTls(), tls);
+        QCOMPARE(tap.fromClient().contains(password), tls == TdsTls::None);
+        QCOMPARE(tap.fromClient().contains(ucs2(sql)), tls != TdsTls::Full);
+        QCOMPARE(tap.fromServer().contains(windows1254(answer)), tls != TdsTls::Full);
     }
 
     void largeStockList() {

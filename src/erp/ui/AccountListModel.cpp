@@ -6,9 +6,13 @@
 #include <QLocale>
 
 namespace {
+// Turkish capitals, with the four forms of i taken as one: a user typing
+// "o'neil" means "O'NEIL" as much as "O'NEİL".
 QString fold(const QString& s) {
     static const QLocale tr(QLocale::Turkish, QLocale::Turkey);
-    return tr.toUpper(s);
+    QString u = tr.toUpper(s);
+    u.replace(QChar(0x0130), u'I');
+    return u;
 }
 } // namespace
 

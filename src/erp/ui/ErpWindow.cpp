@@ -1,15 +1,61 @@
 #include "ErpWindow.h"
 
+#include "ErpWaitPanel.h"
 #include "app/GeneralSettings.h"
 #include "common/AppError.h"
 #include "common/IniFile.h"
 #include "erp/ErpPasswords.h"
 
+#include <QCloseEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 ErpWindow::ErpWindow(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent)
-    : ModalForm(parent), m_ctx(ctx), m_main(main), m_passwords(passwords) {}
+    : ModalForm(parent), m_ctx(ctx), m_main(main), m_passwords(passwords), m_wait(new ErpWaitPanel(this)) {
+    m_connection.setWait(m_wait);
+}
+
+void ErpWindow::keyPressEvent(QKeyEvent* e) {
+    if (m_wait->waiting() && e->key() == Qt::Key_Escape) {
+        m_wait->requestCancel();
+        e->accept();
+        return;
+    }
+    ModalForm::keyPressEvent(e);
+}
+
+void ErpWindow::closeEvent(QCloseEvent* e) {
+    if (m_wait->waiting()) {
+        // The query is cancelled first; the window closes once it has ended.
+        m_wait->requestCancel();
+        if (!m_closeAfterWait) {
+            m_closeAfterWait = true;
+            QTimer::singleShot(0, this, [this] { closeWhenIdle(); });
+        }
+        e->ignore();
+        return;
+    }
+    ModalForm::closeEvent(e);
+}
+
+void ErpWindow::reject() {
+    if (m_wait->waiting()) {
+        m_wait->requestCancel();
+        return;
+    }
+    ModalForm::reject();
+}
+
+void ErpWindow::closeWhenIdle() {
+    if (m_wait->waiting()) {
+        QTimer::singleShot(50, this, [this] { closeWhenIdle(); });
+        return;
+    }
+    m_closeAfterWait = false;
+    ModalForm::reject();
+}
 
 QString ErpWindow::settingsPath() const {
     return m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile);

@@ -4,6 +4,7 @@
 #include "erp/ErpConnection.h"
 
 class ErpPasswords;
+class ErpWaitPanel;
 class Tbarform;
 
 // What every ERP window shares: its own connection, opened on show from
@@ -17,15 +18,29 @@ public:
     ErpConnection& connection() { return m_connection; }
     QString settingsPath() const;
 
+    ErpWaitPanel* waitPanel() const { return m_wait; }
+
 protected:
     // Closes, reads the settings, connects. Throws AppError.
     void connectErp();
     void formClose(int result) override;
+    // While a query runs, Escape cancels it and the close box cancels it and
+    // closes the window once it has ended.
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void closeWhenIdle();
+
+protected:
 
     UiContext& m_ctx;
     Tbarform& m_main;
     ErpPasswords& m_passwords;
     ErpConnection m_connection;
+    ErpWaitPanel* m_wait;
+    bool m_closeAfterWait = false;
 };
 
 struct ErpPassword {

@@ -1,5 +1,6 @@
 #include "Teta_sql1.h"
 
+#include "ErpWaitPanel.h"
 #include "StockListModel.h"
 #include "Tfiyat_sec.h"
 #include "app/ui/Tbarform.h"
@@ -300,20 +301,23 @@ void Teta_sql1::Button1Click() {
     const int number = prices.drpSTKFIYITEMNO->value();
     std::vector<StockRow>& rows = m_model->rows();
     showProgress(int(rows.size()));
-    PriceLookup lookup(m_connection);
     // A card listed once per barcode has one price: ask the server once.
-    QHash<QString, std::optional<double>> known;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        auto it = known.constFind(rows[i].STKKOD);
-        if (it == known.constEnd())
-            it = known.insert(rows[i].STKKOD, lookup.find(rows[i].STKKOD, type, number));
-        // A card without that price keeps what an earlier fill gave it.
-        if (*it) rows[i].FIYAT = **it;
-        if ((i & 63) == 0) {
-            progress->setValue(int(i + 1));
-            progress->repaint();
+    QStringList codes;
+    QHash<QString, qsizetype> index;
+    for (const StockRow& r : rows)
+        if (!index.contains(r.STKKOD)) {
+            index.insert(r.STKKOD, codes.size());
+            codes << r.STKKOD;
         }
-    }
+    waitPanel()->onProgress = [this, &codes, &rows](int done, int) {
+        progress->setValue(codes.isEmpty() ? 0 : int(qint64(done) * qint64(rows.size()) / codes.size()));
+    };
+    const auto noProgress = qScopeGuard([this] { waitPanel()->onProgress = nullptr; });
+    // Prices are set only once all have come: a fill cut short changes nothing.
+    const std::vector<std::optional<double>> found = PriceLookup::findAll(m_connection, codes, type, number);
+    for (StockRow& r : rows)
+        // A card without that price keeps what an earlier fill gave it.
+        if (const std::optional<double>& p = found[size_t(index.value(r.STKKOD))]) r.FIYAT = *p;
     progress->setValue(int(rows.size()));
     if (!rows.empty()) grid->setCurrentIndex(m_model->index(0, 0));
 }

@@ -211,11 +211,18 @@ void Teta_sql_cari_sec::Button4Click() {
     const int item = drpTanim1->currentIndex() + 1;
     const int numbering = chknn->currentIndex();
     RecordTable& t = m_main.TTAB();
-    AddressLabels::AddressLookup addresses(m_connection);
+    // Every address is fetched before anything is added: a query that fails
+    // leaves the data file as it was.
+    QStringList accounts;
+    for (const AccountRow& r : m_model->rows())
+        if (r.copies > 0) accounts << r.code;
+    const std::vector<std::optional<AddressLabels::Address>> addresses =
+        AddressLabels::findAddresses(m_connection, accounts, item);
     t.appendRun([&](RecordTable& t) {
+        size_t k = 0;
         for (const AccountRow& r : m_model->rows()) {
             if (r.copies <= 0) continue;
-            if (const auto address = addresses.find(r.code, item)) {
+            if (const auto& address = addresses[k++]) {
                 const QString text = AddressLabels::fill(templ, r.title, *address);
                 for (int i = 1; i <= r.copies; ++i)
                     t.appendWithValues({r.code,

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,13 +65,11 @@ Tetabar2stokAl::Tetabar2stokAl(UiContext& ctx, Tbarform& main, ErpPasswords& pas
 Tetabar2stokAl::~Tetabar2stokAl() = default;
 
 QString Tetabar2stokAl::barcodeQuery(const QString& barcode) {
-    return QStringLiteral("SELECT TOP (1) STKBARSTKKOD FROM STKBARKOD WHERE STKBARKOD = ") +
-           ErpConnection::literal(barcode);
+    return ScanResult::barcodeQuery(barcode);
 }
 
 void Tetabar2stokAl::formShow() {
     lblInfo->setText(QStringLiteral("---"));
-    m_prices.reset();
     m_connection.close();
     const IniFile ini(settingsPath());
     for (int i = 0; i < 4; ++i)
@@ -94,7 +91,6 @@ void Tetabar2stokAl::formClose(int result) {
         values.append({QStringLiteral("drpSTKFIYITEMNO"), QString::number(drpSTKFIYITEMNO->value())});
         IniFile(settingsPath()).writeValues(kSection, values);
     });
-    m_prices.reset();
     ErpWindow::formClose(result);
 }
 
@@ -110,33 +106,19 @@ void Tetabar2stokAl::scan() {
     txtBarkod->clear(); // ready for the next scan whatever follows
     if (b.isEmpty()) return;
 
-    QSqlQuery q = m_connection.query();
-    ErpConnection::exec(q, barcodeQuery(b));
-    if (!q.next()) {
+    const ScanResult found = ScanResult::lookup(m_connection, b, type, number);
+    if (found.outcome == ScanResult::NoBarcode) {
         warn(QStringLiteral("\r\nBarkod bulunamadı !"));
         return;
     }
-    const QString code = q.value(0).toString();
-    q.finish();
-
-    QSqlQuery card = m_connection.query();
-    ErpConnection::prepare(
-        card, QStringLiteral("SELECT STKKOD, STKCINSI, STKBIRIM, STKBIRIM2, STKDISMENSEI FROM STKKART\r\n"
-                             "WHERE STKKOD = :STK"));
-    card.bindValue(QStringLiteral(":STK"), code);
-    ErpConnection::exec(card, QString());
-    if (!card.next()) {
+    if (found.outcome == ScanResult::NoCard) {
         warn(QStringLiteral("\r\nStok bulunamadı !"));
         return;
     }
-    const QString stkkod = card.value(0).toString(), name = card.value(1).toString(),
-                  unit1 = card.value(2).toString(), unit2 = card.value(3).toString(),
-                  origin = card.value(4).toString();
-    card.finish();
-
-    if (!m_prices) m_prices = std::make_unique<PriceLookup>(m_connection);
-    if (const auto amount = m_prices->find(stkkod, type, number))
-        price = *amount;
+    const QString &stkkod = found.code, &name = found.name, &unit1 = found.unit1, &unit2 = found.unit2,
+                  &origin = found.origin;
+    if (found.price)
+        price = *found.price;
     else
         warn(QStringLiteral("\r\nStok fiyatı bulunamadı, işlem devam edecek !"));
 

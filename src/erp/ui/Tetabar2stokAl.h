@@ -5,7 +5,6 @@
 #include <array>
 #include <memory>
 
-class PriceLookup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,5 +32,4 @@ public:
 
 private:
     void warn(const QString& text);
-    std::unique_ptr<PriceLookup> m_prices;
 };
