@@ -161,6 +161,12 @@ private Q_SLOTS:
                           "\xC3\x9C"
                           "1\r\n\r\n")
             << 0 << QStringList{"Ü1", ""} << "";
+        QTest::newRow("a NUL in Barkod.txt refuses it, records kept")
+            << QStringList{"2", "1", "--pdf", "x.pdf"}
+            << QByteArray("5\r\n6\x00"
+                          "7\r\n",
+                          7)
+            << 3 << QStringList{"old"} << "2. satırda NUL";
         QTest::newRow("printed, but a number the barcode type cannot draw")
             << QStringList{"2", "1", "--pdf", "x.pdf"}
             << QByteArray("\xDE"
@@ -272,7 +278,8 @@ private Q_SLOTS:
         QCOMPARE(storedNumbers(dir), QStringList{"old"});
     }
 
-    // An input file that is no regular file, or too large to load, is refused
+    // An input file that is no regular file, or a TStokEx.txt too large to
+    // load (Barkod.txt is read line by line, whatever its size), is refused
     // before the folder lock is asked for (the lock is held here, so waiting
     // for it would end with status 4), and the records stay.
     void inputThatCannotBeLoaded_data() {
@@ -288,9 +295,9 @@ private Q_SLOTS:
         QTest::newRow("Barkod.txt a device") << "2"
                                              << "Barkod.txt"
                                              << "device";
-        QTest::newRow("Barkod.txt too large for memory") << "2"
-                                                         << "Barkod.txt"
-                                                         << "large";
+        QTest::newRow("TStokEx.txt too large for memory") << "0"
+                                                          << "TStokEx.txt"
+                                                          << "large";
     }
     void inputThatCannotBeLoaded() {
         QFETCH(QString, mode);
@@ -420,20 +427,18 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.file("out.pdf")));
     }
 
-    // Data from the input reaches standard error whole and harmless: a NUL
-    // does not end the line, ESC and BEL are written out.
+    // Data from the input reaches standard error whole and harmless: ESC and
+    // BEL are written out. (A NUL refuses the file: see modes().)
     void messagesAreOneSafeLine() {
         TempProgramFolder dir;
         prepareFolder(dir, 8, 2); // barcode-printer layout, EAN-13: letters cannot be drawn
-        writeFile(dir.file("Barkod.txt"), QByteArray("12\x00"
-                                                     "34\x1B[2J\x07"
-                                                     "56\r\n",
-                                                     13));
+        writeFile(dir.file("Barkod.txt"), QByteArray("1234\x1B[2J\x07"
+                                                     "56\r\n"));
         const std::unique_ptr<QProcess> p = startProgram(dir, {"2", "1", "--pdf", "out.pdf"});
         QVERIFY(p->waitForFinished(60000));
         const QByteArray err = p->readAllStandardError();
         QCOMPARE(p->exitCode(), 6);
-        QVERIFY2(err.contains("12\\x0034\\x1B[2J\\x0756"), err.constData());
+        QVERIFY2(err.contains("1234\\x1B[2J\\x0756"), err.constData());
         for (const char c : err)
             QVERIFY2(uchar(c) >= 0x20 || c == '\n', err.toHex().constData());
         QCOMPARE(err.count('\n'), 1);

@@ -50,6 +50,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("added");
         QTest::newRow("15 digits with blanks around") << " 123456789012345 \r\n"
                                                       << QStringList{"123456789012345"};
+        // A Windows text box counts a line break as CR LF: two characters.
+        QTest::newRow("two lines, 15 with the break") << "1234567\n123456" << QStringList{"1234567"};
+        QTest::newRow("two lines, 16 with the break") << "1234567890123\r\n1" << QStringList{};
         QTest::newRow("14") << "12345678901234" << QStringList{};
         QTest::newRow("16") << "1234567890123456" << QStringList{};
         QTest::newRow("empty") << "" << QStringList{};
@@ -131,6 +134,16 @@ private Q_SLOTS:
                                                  8)
                                    << QStringList{"1", "2"};
         QTest::newRow("blanks kept") << QByteArray(" 5 ") << QStringList{" 5 "};
+        // Notepad saves UTF-8 without a mark today.
+        QTest::newRow("UTF-8 without a mark") << QByteArray("\xC3\x9C"
+                                                            "1\r\n\xC4\x9F\r\n")
+                                              << QStringList{"Ü1", "ğ"};
+        QTest::newRow("not UTF-8 after a UTF-8 sequence: Windows-1254")
+            << QByteArray("\xC3\x9C\r\n\xFD") << QStringList{"Ã\u0153", "ı"};
+        QTest::newRow("UTF-16 LE, CR alone, no final break") << QByteArray("\xFF\xFE"
+                                                                           "1\0\r\0\x1E\x01",
+                                                                           8)
+                                                             << QStringList{"1", "Ğ"};
     }
     void textFiles() {
         QFETCH(QByteArray, bytes);
@@ -146,6 +159,58 @@ private Q_SLOTS:
         QCOMPARE(w.TTAB().currentRow(), 0);
         QCOMPARE(w.TTAB().rowAt(1).ADET.value_or(0), 1.0);
         QCOMPARE(w.panelText(2), QStringLiteral("Kayıt Sayısı : %1").arg(numbers.size() + 1));
+    }
+
+    // A file that is no text adds nothing and says where it is wrong.
+    void refusedTextFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("invalid UTF-8 after the mark") << QByteArray("\xEF\xBB\xBF"
+                                                                    "1\r\n2\xC3(\r\n3\r\n")
+                                                      << "2. satır geçerli UTF-8 değil";
+        QTest::newRow("UTF-8 cut short at the end") << QByteArray("\xEF\xBB\xBF"
+                                                                  "1\n\xE2\x82")
+                                                    << "2. satır geçerli UTF-8 değil";
+        QTest::newRow("UTF-16 with an odd byte") << QByteArray("\xFF\xFE"
+                                                               "1\0\n\0"
+                                                               "2",
+                                                               7)
+                                                 << "2. satırda tek kalmış bir bayt";
+        QTest::newRow("NUL inside a line") << QByteArray("1\r\n2\r\n3\x00"
+                                                         "4\r\n",
+                                                         10)
+                                           << "3. satırda NUL";
+        QTest::newRow("NUL in UTF-16") << QByteArray("\xFE\xFF\0"
+                                                     "1\0\0",
+                                                     6)
+                                       << "1. satırda NUL";
+    }
+    void refusedTextFiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        App app;
+        Tbarform& w = app.start();
+        app.addRecord("önceki");
+        writeFile(app.dir.file("liste.txt"), bytes);
+        app.files.answers.push_back(app.dir.file("liste.txt"));
+        QVERIFY(!runGuarded(app.messages, [&] { w.imports->extdenVeriAl1Click(); }));
+        const QString text = app.messages.texts().value(0);
+        QVERIFY2(text.contains("liste.txt") && text.contains(reason), qPrintable(text));
+        QVERIFY2(text.contains("hiç kayıt eklenmedi"), qPrintable(text));
+        QCOMPARE(column(w.TTAB(), Field::NM), QStringList{"önceki"});
+    }
+
+    // The system's own error texts are English: the user reads Turkish.
+    void readErrorsAreTurkish() {
+        if (!QFileInfo(QStringLiteral("/proc/self/mem")).isFile()) QSKIP("needs Linux /proc");
+        App app;
+        Tbarform& w = app.start();
+        app.files.answers.push_back(QStringLiteral("/proc/self/mem")); // reading offset 0 fails (EIO)
+        QVERIFY(!runGuarded(app.messages, [&] { w.imports->extdenVeriAl1Click(); }));
+        const QString text = app.messages.texts().value(0);
+        QVERIFY2(text.contains("Dosya okunamadı: mem") && text.contains("Disk okuma hatası"),
+                 qPrintable(text));
+        QCOMPARE(w.TTAB().recordCount(), 0);
     }
 
     void unreadableTextFileIsAnError() {

@@ -1,5 +1,6 @@
 // Numeric pictures, EAN-8 check digits and the two numerators.
 #include "common/IniFile.h"
+#include "common/TextRules.h"
 #include "numbering/Ean8.h"
 #include "numbering/NumericPicture.h"
 #include "numbering/ui/Tean_x_numarator.h"
@@ -18,56 +19,114 @@ class TestNumbering : public QObject {
 private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
 
+    // FormatFloat's rules, with Turkish separators ("," decimal, "." grouping).
     void numericPicture_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("expected");
+        // The documented examples: each picture with 1234, -1234, 0.5 and 0.
+        const struct {
+            const char* picture;
+            const char* results[4];
+        } documented[] = {
+            {"", {"1234", "-1234", "0,5", "0"}},
+            {"0", {"1234", "-1234", "1", "0"}},
+            {"0.00", {"1234,00", "-1234,00", "0,50", "0,00"}},
+            {"#.##", {"1234", "-1234", ",5", ""}},
+            {"#,##0.00", {"1.234,00", "-1.234,00", "0,50", "0,00"}},
+            {"#,##0.00;(#,##0.00)", {"1.234,00", "(1.234,00)", "0,50", "0,00"}},
+            {"#,##0.00;;Zero", {"1.234,00", "-1.234,00", "0,50", "Zero"}},
+            {"0.000E+00", {"1,234E+03", "-1,234E+03", "5,000E-01", "0,000E+00"}},
+            {"#.###E-0", {"1,234E3", "-1,234E3", "5E-1", "0E0"}},
+        };
+        const double values[] = {1234, -1234, 0.5, 0};
+        for (const auto& d : documented)
+            for (int i = 0; i < 4; ++i)
+                QTest::addRow("'%s' %g", d.picture, values[i]) << values[i] << d.picture << d.results[i];
+        // Zeros pad and never cut.
         QTest::newRow("pads 1") << 1.0 << "0000"
                                 << "0001";
-        QTest::newRow("pads 10") << 10.0 << "0000"
-                                 << "0010";
-        QTest::newRow("pads 100") << 100.0 << "0000"
-                                  << "0100";
         QTest::newRow("exact 1000") << 1000.0 << "0000"
                                     << "1000";
         QTest::newRow("never cuts") << 12345.0 << "0000"
                                     << "12345";
         QTest::newRow("negative, one section") << -2.0 << "0000"
                                                << "-0002";
-        QTest::newRow("zero") << 0.0 << "0000"
-                              << "0000";
-        QTest::newRow("hash hides a zero") << 0.0 << "#"
-                                           << "";
-        QTest::newRow("grouping and decimals") << 1234.5 << "#,##0.00"
-                                               << "1.234,50";
-        QTest::newRow("grouping of millions") << 1234567.0 << "#,##0"
-                                              << "1.234.567";
-        QTest::newRow("optional decimals") << 1.5 << "0.##"
+        QTest::newRow("leftmost 0 sets the digits shown") << 5.0 << "#0#"
+                                                          << "05";
+        QTest::newRow("optional decimals") << 1.5 << "0.0#"
                                            << "1,5";
-        QTest::newRow("optional decimals none") << 2.0 << "0.##"
-                                                << "2";
         QTest::newRow("rounds half away from zero") << 2.345 << "0.00"
                                                     << "2,35";
-        QTest::newRow("no integer digit") << 0.5 << "#.00"
-                                          << ",50";
-        QTest::newRow("quoted literal") << 7.0 << "\"No:\"000"
-                                        << "No:007";
+        QTest::newRow("rounds up into a new digit") << 9.996 << "0.00"
+                                                    << "10,00";
+        // A "," anywhere asks for grouping; literals stay where they stand.
+        QTest::newRow("comma after the digits") << 12345.0 << "0,"
+                                                << "12.345";
+        QTest::newRow("comma between zeros") << 1234567.0 << "0,0.0"
+                                             << "1.234.567,0";
+        QTest::newRow("quoted text before, grouped") << 1234.0 << "'No: '#,##0"
+                                                     << "No: 1.234";
+        QTest::newRow("text after, grouped") << 1234567.0 << "#,##0\" adet\""
+                                             << "1.234.567 adet";
+        QTest::newRow("literal among grouped digits") << 1234567.0 << "#,##0'-'00"
+                                                      << "1.234.5-67";
         QTest::newRow("literal among digits") << 1234.0 << "00-00"
                                               << "12-34";
+        QTest::newRow("a second point is ignored") << 1.5 << "0.0.0"
+                                                   << "1,50";
+        // Scientific notation: the integer places fix the exponent.
+        QTest::newRow("E+ with two digits") << 1234567.0 << "0.00E+00"
+                                            << "1,23E+06";
+        QTest::newRow("two integer places") << 2222.22 << "00.0E+0"
+                                            << "22,2E+2";
+        QTest::newRow("four integer places") << 2222.22 << "0000.00E+00"
+                                             << "2222,22E+00";
+        QTest::newRow("e- small") << 0.000123 << "0.00e-00"
+                                  << "1,23e-04";
+        QTest::newRow("rounding carries into the exponent") << 9.96 << "0.0E+0"
+                                                            << "1,0E+1";
+        QTest::newRow("E without a sign is text") << 5.0 << "0E"
+                                                  << "5E";
+        // Sections.
         QTest::newRow("negative section") << -5.0 << "0;(0)"
                                           << "(5)";
         QTest::newRow("zero section") << 0.0 << "0;-0;'sıfır'"
                                       << "sıfır";
         QTest::newRow("empty negative section uses the first") << -3.0 << "00;"
                                                                << "-03";
-        QTest::newRow("suffix") << 12.0 << "0 'adet'"
-                                << "12 adet";
+        QTest::newRow("empty first section: general form") << 7.0 << ";0"
+                                                           << "7";
+        QTest::newRow("more than 18 integer digits: general form") << 1e20 << "0"
+                                                                   << "1E20";
     }
     void numericPicture() {
         QFETCH(double, value);
         QFETCH(QString, picture);
         QFETCH(QString, expected);
         QCOMPARE(NumericPicture::format(value, picture), expected);
+    }
+
+    // The general number form with 15 digits, as FloatToStr writes it.
+    void generalForm_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1E20") << 1e20 << "1E20";
+        QTest::newRow("1,5E-7") << 1.5e-7 << "1,5E-7";
+        QTest::newRow("smallest fixed") << 0.00001 << "0,00001";
+        QTest::newRow("negative fixed") << -0.0000123 << "-0,0000123";
+        QTest::newRow("below 0,00001") << 0.000001 << "1E-6";
+        QTest::newRow("negative exponent, negative value") << -2.5e-10 << "-2,5E-10";
+        QTest::newRow("15 integer digits") << 123456789012345.0 << "123456789012345";
+        QTest::newRow("16 integer digits") << 1234567890123456.0 << "1,23456789012346E15";
+        QTest::newRow("15 significant digits") << 0.1 + 0.2 << "0,3";
+        QTest::newRow("plain") << 2.879 << "2,879";
+        QTest::newRow("zero") << 0.0 << "0";
+    }
+    void generalForm() {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(TextRules::shortestDecimal(value), expected);
     }
 
     void ean8CheckDigits_data() {
@@ -109,22 +168,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
         QTest::addColumn<bool>("usePicture");
+        QTest::addColumn<QString>("picture");
         QTest::addColumn<bool>("descriptionIsNumber");
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QStringList>("descriptions");
         QTest::newRow("plain with a common text")
-            << 1 << 3 << false << false << QStringList{"1", "2", "3"} << QStringList{"T", "T", "T"};
+            << 1 << 3 << false << "0000" << false << QStringList{"1", "2", "3"} << QStringList{"T", "T", "T"};
         QTest::newRow("picture, description is the number")
-            << 8 << 12 << true << true << QStringList{"0008", "0009", "0010", "0011", "0012"}
+            << 8 << 12 << true << "0000" << true << QStringList{"0008", "0009", "0010", "0011", "0012"}
             << QStringList{"0008", "0009", "0010", "0011", "0012"};
         QTest::newRow("negative with picture")
-            << -2 << 1 << true << false << QStringList{"-0002", "-0001", "0000", "0001"}
+            << -2 << 1 << true << "0000" << false << QStringList{"-0002", "-0001", "0000", "0001"}
             << QStringList{"T", "T", "T", "T"};
+        QTest::newRow("empty picture: plain numbers")
+            << 1 << 3 << true << "" << false << QStringList{"1", "2", "3"} << QStringList{"T", "T", "T"};
     }
     void sequentialRun() {
         QFETCH(int, start);
         QFETCH(int, end);
         QFETCH(bool, usePicture);
+        QFETCH(QString, picture);
         QFETCH(bool, descriptionIsNumber);
         QFETCH(QStringList, numbers);
         QFETCH(QStringList, descriptions);
@@ -136,6 +199,7 @@ private Q_SLOTS:
             f.e2->setValue(end);
             f.e3->setText("T");
             f.CheckBox2->setChecked(usePicture);
+            f.Edit1->setText(picture);
             f.CheckBox1->setChecked(descriptionIsNumber);
             f.RzBitBtn1->click();
             return ScriptedModal::kDialogResult;
@@ -169,6 +233,28 @@ private Q_SLOTS:
         w.forms().numfrom->RzBitBtn3->click();
         QCOMPARE(app.messages.texts().last(), Tnumfrom::kHelpText);
         QVERIFY(app.messages.texts().last().startsWith("Kullanımı:\r\n0000 formatının sonucu"));
+    }
+
+    // More than a million numbers: asked first; "Hayır" generates nothing.
+    void longSequentialRunIsAsked() {
+        App app;
+        Tbarform& w = app.start();
+        app.modal.scripts.push_back([](QDialog& d) {
+            auto& f = dynamic_cast<Tnumfrom&>(d);
+            f.e1->setValue(0);
+            f.e2->setValue(1000000);
+            f.RzBitBtn1->click();
+            return ScriptedModal::kDialogResult;
+        });
+        app.messages.answers.push_back(Messages::No);
+        w.Numararet1Click();
+        QCOMPARE(app.messages.shown.size(), 1);
+        QCOMPARE(app.messages.shown[0].kind, Messages::Kind::Confirmation);
+        QCOMPARE(app.messages.shown[0].buttons, int(Messages::Yes | Messages::No));
+        QVERIFY2(app.messages.shown[0].text.contains("1.000.001 numara"),
+                 qPrintable(app.messages.shown[0].text));
+        QCOMPARE(w.TTAB().recordCount(), 0);
+        QVERIFY(w.grid()->isVisibleTo(&w));
     }
 
     void eanRun_data() {

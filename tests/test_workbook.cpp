@@ -171,7 +171,7 @@ private Q_SLOTS:
             << number << 8690000000001.0 << QString() << QDate() << "8690000000001";
         QTest::newRow("decimal comma") << number << 2.5 << QString() << QDate() << "2,5";
         QTest::newRow("15 significant digits") << number << 0.1 + 0.2 << QString() << QDate() << "0,3";
-        QTest::newRow("large exponent") << number << 1e20 << QString() << QDate() << "1E+20";
+        QTest::newRow("large exponent") << number << 1e20 << QString() << QDate() << "1E20";
         QTest::newRow("date") << int(Cell::Type::Date) << 0.0 << QString() << QDate(2024, 3, 5)
                               << "05.03.2024";
         QTest::newRow("true") << boolean << 1.0 << QString() << QDate() << "DOĞRU";
@@ -262,7 +262,7 @@ private Q_SLOTS:
             << QByteArray(
                    R"(<row r="1"><c r="A1"><v>8690000000001</v></c><c r="B1" t="n"><v>2.5</v></c><c r="C1"><v>3</v></c>)"
                    R"(<c r="D1"><v>0.30000000000000004</v></c><c r="E1"><v>1E+20</v></c><c r="F1"><v>-0.5</v></c></row>)")
-            << "A1:F1" << QStringList{"N:8690000000001|N:2,5|N:3|N:0,3|N:1E+20|N:-0,5"};
+            << "A1:F1" << QStringList{"N:8690000000001|N:2,5|N:3|N:0,3|N:1E20|N:-0,5"};
         QTest::newRow("positions without r follow the previous cell and row")
             << QByteArray(
                    R"(<row><c><v>1</v></c><c><v>2</v></c></row><row r="3"><c r="C3"><v>3</v></c><c><v>4</v></c></row>)"

@@ -1,7 +1,9 @@
 #include "TextRules.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace TextRules {
 
@@ -61,9 +63,40 @@ double roundHalfEven(double v) {
 }
 
 QString shortestDecimal(double v, const QLocale& locale) {
-    QString s = QString::number(v, 'g', 15);
-    s.replace(u'.', locale.decimalPoint());
-    return s.toUpper(); // exponent as 1E20, not 1e+20
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (v == 0) return QStringLiteral("0");
+    // 15 significant digits, correctly rounded: d.dddddddddddddde±x
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+    const std::string s(buf, r.ptr);
+    const size_t e = s.find('e');
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    const int exponent = std::stoi(s.substr(e + 1));
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    QString out = v < 0 ? QStringLiteral("-") : QString();
+    const QString point = locale.decimalPoint();
+    if (exponent >= -5 && exponent < 15) {
+        // Fixed: at least 0.00001 and an integer part of 15 digits at most.
+        std::string intPart, fraction;
+        if (exponent >= 0) {
+            const size_t n = size_t(exponent) + 1;
+            intPart = digits.substr(0, std::min(n, digits.size()));
+            intPart.resize(n, '0');
+            if (digits.size() > n) fraction = digits.substr(n);
+        } else {
+            intPart = "0";
+            fraction = std::string(size_t(-exponent - 1), '0') + digits;
+        }
+        out += QLatin1String(intPart.c_str());
+        if (!fraction.empty()) out += point + QLatin1String(fraction.c_str());
+        return out;
+    }
+    // Scientific: a bare E, a sign only below zero, no leading zeros (1E20, 1,5E-7).
+    out += QLatin1Char(digits[0]);
+    if (digits.size() > 1) out += point + QLatin1String(digits.c_str() + 1);
+    return out + u'E' + QString::number(exponent);
 }
 
 std::optional<double> parseDecimal(const QString& s, const QLocale& locale) {

@@ -17,8 +17,10 @@ std::optional<int> parseInteger(const QString& s);
 // Nearest whole number, an exact half to the even neighbour.
 double roundHalfEven(double v);
 
-// General format with up to 15 significant digits, the locale's decimal
-// separator and no thousands separator.
+// The general number form: up to 15 significant digits, the locale's
+// decimal separator, no thousands separator; fixed notation from 0.00001 up
+// to an integer part of 15 digits, otherwise scientific with a bare E, a sign
+// only for a negative exponent and no leading zeros in it (1E20, 1,5E-7).
 QString shortestDecimal(double v, const QLocale& locale = QLocale());
 
 // A decimal number as the user types it: blanks around, optional sign, digits

@@ -17,23 +17,29 @@ AppError unreadable(const QString& path, const QString& reason) {
                     AppError::Kind::Input);
 }
 
-AppError tooLarge(const QString& path) {
-    return unreadable(path, QStringLiteral("Dosya çok büyük: en çok %1 MB okunur.").arg(kMaxFileBytes >> 20));
+AppError tooLarge(const QString& path, qint64 maxBytes) {
+    return unreadable(path, QStringLiteral("Dosya çok büyük: en çok %1 MB okunur.").arg(maxBytes >> 20));
 }
 
-QByteArray readAll(const QString& path) {
-    checkReadable(path);
+QByteArray readAll(const QString& path, qint64 maxBytes) {
+    checkReadable(path, maxBytes);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw unreadable(path, f.errorString());
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int error = TextFile::lastSystemError();
+        throw unreadable(path, TextFile::failureReason(path, f, error));
+    }
     QByteArray bytes;
-    bytes.reserve(qsizetype(std::min(f.size(), kMaxFileBytes)));
+    bytes.reserve(qsizetype(std::min(f.size(), maxBytes)));
     // The limit holds also for a file that grew after the check.
     char chunk[65536];
     for (;;) {
         const qint64 n = f.read(chunk, sizeof chunk);
-        if (n < 0) throw unreadable(path, f.errorString());
+        if (n < 0) {
+            const int error = TextFile::lastSystemError();
+            throw unreadable(path, TextFile::failureReason(path, f, error));
+        }
         if (n == 0) break;
-        if (bytes.size() + n > kMaxFileBytes) throw tooLarge(path);
+        if (bytes.size() + n > maxBytes) throw tooLarge(path, maxBytes);
         bytes.append(chunk, qsizetype(n));
     }
     return bytes;
@@ -54,25 +60,17 @@ AppError notStockEx(const QString& path, qsizetype record, qsizetype offset, con
 
 } // namespace
 
-void checkReadable(const QString& path) {
+void checkReadable(const QString& path, qint64 maxBytes) {
     const QFileInfo info(path);
     if (!info.exists()) throw unreadable(path, QStringLiteral("Dosya bulunamadı."));
     if (!info.isFile())
         throw unreadable(path, QStringLiteral("Düzenli bir dosya değil (klasör, boru ya da aygıt)."));
-    if (info.size() > kMaxFileBytes) throw tooLarge(path);
-}
-
-QString readText(const QString& path) {
-    return Codepage::decodeText(readAll(path));
-}
-
-QStringList readTextLines(const QString& path) {
-    return Codepage::splitLines(readText(path));
+    if (maxBytes >= 0 && info.size() > maxBytes) throw tooLarge(path, maxBytes);
 }
 
 std::vector<StockEx> readStockEx(const QString& path) {
     constexpr int kRecord = 84, kNumber = 22, kDescription = 60;
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readAll(path, kMaxStockExBytes);
     std::vector<StockEx> out;
     if (bytes.size() > 0 && bytes.size() < kRecord)
         throw AppError(QStringLiteral("\r\n%1 geçerli bir TStokEx dosyası değil: %2 bayt, bir kayıt %3 "
@@ -99,25 +97,25 @@ std::vector<StockEx> readStockEx(const QString& path) {
     return out;
 }
 
-int appendNumbers(RecordTable& table, const QString& text, const std::function<void()>& breathe) {
+int appendLines(RecordTable& table, const QString& path, TextFile::Encoding encoding,
+                const std::function<void()>& breathe) {
     return table.appendRun([&](RecordTable& t) {
         int added = 0;
-        qsizetype start = 0;
-        const qsizetype n = text.size();
-        auto add = [&](qsizetype end) {
-            t.appendWithValues({text.mid(start, end - start)});
+        TextFile::forEachLine(path, encoding, [&](const QString& line) {
+            t.appendWithValues({line});
             if ((++added & 1023) == 0 && breathe) breathe();
-        };
-        // The same line rule as splitLines: CR LF, LF or CR; a final break adds no line.
-        for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = text[i];
-            if (c != u'\r' && c != u'\n') continue;
-            add(i);
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-            start = i + 1;
-        }
-        if (start < n) add(n);
+        });
     });
+}
+
+int appendTextFile(RecordTable& table, const QString& path, const std::function<void()>& breathe) {
+    TextFile::Encoding encoding;
+    try {
+        encoding = TextFile::scan(path, breathe);
+    } catch (const AppError& e) {
+        throw AppError(e.message() + RecordTable::Batch::keptNote(0), e.kind());
+    }
+    return appendLines(table, path, encoding, breathe);
 }
 
 } // namespace BatchFiles

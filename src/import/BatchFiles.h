@@ -1,7 +1,8 @@
 #pragma once
 
+#include "import/TextFile.h"
+
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 #include <utility>
@@ -12,20 +13,14 @@ class RecordTable;
 // The input files other programs leave beside the executable.
 namespace BatchFiles {
 
-// The largest input file read: the records made of it must fit in memory.
-constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+// The largest TStokEx.txt read: its records are checked whole before any is
+// taken. Text files are read line by line, whatever their size.
+constexpr qint64 kMaxStockExBytes = qint64(64) << 20;
 
-// Refuses, before anything is read, a file that is no regular file (a pipe
-// that would block the run, a device) or is larger than kMaxFileBytes.
-// Throws AppError of kind Input.
-void checkReadable(const QString& path);
-
-// Text lines as they are: byte-order marks honoured, Windows-1254 otherwise,
-// a final line break adds no line. Throws AppError (kind Input) when the file
-// cannot be read.
-QStringList readTextLines(const QString& path);
-// The whole text, decoded the same way.
-QString readText(const QString& path);
+// Refuses, before anything is read, a file that is missing, no regular file
+// (a pipe that would block the run, a device) or larger than `maxBytes`
+// (none when negative). Throws AppError of kind Input.
+void checkReadable(const QString& path, qint64 maxBytes = -1);
 
 // TStokEx.txt: 84-byte records (length, 22 bytes number, length, 60 bytes
 // description); bytes after the last whole record are ignored. A file that
@@ -38,10 +33,14 @@ struct StockEx {
 };
 std::vector<StockEx> readStockEx(const QString& path);
 
-// Appends one record per line of the text (lines as readTextLines gives
-// them) with the line as its barcode number, in one quiet batch, without
-// holding all lines at once; `breathe` is called now and then so the window
-// can repaint. Returns the number of records added.
-int appendNumbers(RecordTable& table, const QString& text, const std::function<void()>& breathe = {});
+// Appends one record per line of a text file (TextFile::forEachLine) with the
+// line as its barcode number, in one quiet batch; `breathe` is called now and
+// then so the window can repaint. The file is checked whole first
+// (TextFile::scan): one that cannot be read as text adds nothing. Returns the
+// number of records added. Throws AppError.
+int appendTextFile(RecordTable& table, const QString& path, const std::function<void()>& breathe = {});
+// The same for a file scan() has already checked and found in `encoding`.
+int appendLines(RecordTable& table, const QString& path, TextFile::Encoding encoding,
+                const std::function<void()>& breathe = {});
 
 } // namespace BatchFiles

@@ -7,8 +7,19 @@
 
 namespace ClipboardRead {
 
+qsizetype windowsLength(const QString& text) {
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i; // already two
+        else if (text[i] == u'\r' || text[i] == u'\n')
+            ++n;
+    }
+    return n;
+}
+
 std::optional<QString> asIs(const QString& buffer) {
-    if (buffer.size() != kNumberLength) return std::nullopt;
+    if (windowsLength(buffer) != kNumberLength) return std::nullopt;
     return Codepage::splitLines(buffer).value(0);
 }
 

@@ -8,8 +8,12 @@ namespace ClipboardRead {
 
 constexpr int kNumberLength = 15;
 
-// "As it is": the trimmed text must be exactly 15 characters; its first line
-// is the number.
+// The length of the text as a Windows text box counts it: every line break
+// (CR LF, LF or CR) is two characters, CR and LF.
+qsizetype windowsLength(const QString& text);
+
+// "As it is": the trimmed text must be exactly 15 characters long, counted as
+// windowsLength() does; its first line is the number.
 std::optional<QString> asIs(const QString& trimmedBuffer);
 
 // "Parsed": line 1 "label: description", line 2 "label: number - DNO..."

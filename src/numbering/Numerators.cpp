@@ -14,13 +14,16 @@ QString Sequential::text(qint64 n) const {
     return usePicture ? NumericPicture::format(double(n), picture) : QString::number(n);
 }
 
-void run(RecordTable& table, const Sequential& s, const Progress& progress) {
-    table.appendRun([&](RecordTable& r) {
+qint64 run(RecordTable& table, const Sequential& s, const Progress& progress, const StopRequested& stop) {
+    return table.appendRun([&](RecordTable& r) {
         qint64 done = 0;
         for (qint64 n = s.start; n <= s.end; ++n) {
             const QString t = s.text(n);
             r.appendWithValues({t, s.descriptionIsNumber ? t : s.description});
-            if (++done % kProgressEvery == 0 && progress) progress(done);
+            if (++done % kProgressEvery == 0) {
+                if (progress) progress(done);
+                if (stop && stop()) break;
+            }
         }
         if (progress) progress(done);
     });

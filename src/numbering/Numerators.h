@@ -12,6 +12,8 @@ namespace Numerators {
 
 // Called now and then during a run with the number of records done.
 using Progress = std::function<void(qint64 done)>;
+// Asked now and then during a run: true stops it, keeping what it appended.
+using StopRequested = std::function<bool()>;
 
 struct Sequential {
     qint64 start = 0, end = 0;
@@ -20,11 +22,20 @@ struct Sequential {
     bool usePicture = false;
     bool descriptionIsNumber = false;
 
+    // Runs longer than this ask first.
+    static constexpr qint64 kConfirmAbove = 1000000;
+
     bool rangeValid() const { return start < end; }
+    qint64 count() const { return end - start + 1; }
+    // The number's text: the picture when "Format Kullan" is ticked (an empty
+    // picture gives plain numbers), otherwise the plain number.
     QString text(qint64 n) const;
 };
-// Appends one record (NM, TN) per number of the range; the last one stays current.
-void run(RecordTable& table, const Sequential& s, const Progress& progress = {});
+// Appends one record (NM, TN) per number of the range, in order; the last one
+// stays current. Returns the number of records appended, fewer than the range
+// when `stop` asked to end early.
+qint64 run(RecordTable& table, const Sequential& s, const Progress& progress = {},
+           const StopRequested& stop = {});
 
 struct Ean {
     qint64 start = 1, count = 1;

@@ -64,7 +64,7 @@ int load(Tbarform& w, UiContext& ctx, const CommandLine& cl) {
     RecordTable& table = w.TTAB();
     bool reading = true;
     try {
-        // Read whole first: a file that cannot be read leaves the records as they were.
+        // Checked before the records go: a file that cannot be read leaves them as they were.
         if (cl.mode == QLatin1String("0")) {
             const std::vector<BatchFiles::StockEx> records = BatchFiles::readStockEx(path);
             reading = false;
@@ -79,10 +79,12 @@ int load(Tbarform& w, UiContext& ctx, const CommandLine& cl) {
                 }
             });
         } else {
-            const QString text = BatchFiles::readText(path);
+            // Checked whole first, then read line by line: memory stays flat.
+            const TextFile::Encoding encoding =
+                TextFile::scan(path, [] { QCoreApplication::processEvents(); });
             reading = false;
             table.replaceAll([&](RecordTable& t) {
-                BatchFiles::appendNumbers(t, text, [] { QCoreApplication::processEvents(); });
+                BatchFiles::appendLines(t, path, encoding, [] { QCoreApplication::processEvents(); });
             });
         }
     } catch (const AppError& e) {
@@ -174,7 +176,8 @@ int BatchRun::begin(const CommandLine& cl, const QString& programDir, bool scree
     const QString input = programDir + inputFile(cl.mode);
     if (QFileInfo::exists(input)) {
         try {
-            BatchFiles::checkReadable(input);
+            BatchFiles::checkReadable(input,
+                                      cl.mode == QLatin1String("0") ? BatchFiles::kMaxStockExBytes : -1);
         } catch (const AppError& e) {
             messages.error(e.message() + kRecordsKept);
             return InputError;

@@ -21,6 +21,7 @@
 #include "erp/ui/Tetabar2stokAl.h"
 #include "erp/ui/Tsql_ayarlari.h"
 #include "numbering/ui/Tean_x_numarator.h"
+#include "numbering/ui/SequentialRun.h"
 #include "numbering/ui/Tnumfrom.h"
 #include <QScopeGuard>
 #include <limits>
@@ -538,23 +539,7 @@ bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output, bool* cancelle
 // --- numerators ------------------------------------------------------------
 
 void Tbarform::Numararet1Click() {
-    if (!commitTyping()) return;
-    Tnumfrom* f = m_forms.numfrom;
-    if (m_ctx.modal.run(*f) != QDialog::Accepted) return;
-    const Numerators::Sequential values = f->values();
-    // The grid gives way to the progress bar while the run goes.
-    wwDBGrid1->hide();
-    pb1->setRange(0, int(std::min<qint64>(values.end - values.start + 1, std::numeric_limits<int>::max())));
-    pb1->setValue(0);
-    pb1->show();
-    const auto restore = qScopeGuard([this] {
-        wwDBGrid1->show();
-        pb1->hide();
-    });
-    Numerators::run(m_table, values, [this](qint64 done) {
-        pb1->setValue(int(std::min<qint64>(done, pb1->maximum())));
-        QCoreApplication::processEvents();
-    });
+    SequentialRun::run(*this, m_ctx);
 }
 
 void Tbarform::EAN8Numararet1Click() {

@@ -82,8 +82,7 @@ void ImportCommands::extdenVeriAl1Click() {
         m_ctx.files.openFile(&m_w, {QStringLiteral("opDlg2"), QStringLiteral("Text'den Veri Al"), m_w.pbdzn,
                                     QStringLiteral("Text Dosyası (*.txt)"), QStringLiteral("txt")});
     if (path.isEmpty()) return;
-    BatchFiles::appendNumbers(m_w.TTAB(), BatchFiles::readText(path),
-                              [] { QCoreApplication::processEvents(); });
+    BatchFiles::appendTextFile(m_w.TTAB(), path, [] { QCoreApplication::processEvents(); });
     m_w.TTAB().first();
 }
 
