@@ -6,6 +6,7 @@
 #include "TdsServer.h"
 #include "app/ui/AppWindows.h"
 #include "common/ConsoleMessages.h"
+#include "common/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "common/ui/FileChooser.h"
 #include "erp/ErpConnection.h"
@@ -14,6 +15,7 @@
 #include "erp/ui/StockListModel.h"
 #include "erp/ui/Teta_sql1.h"
 #include "erp/ui/Teta_sql_cari_sec.h"
+#include "erp/ui/Teta_sql_siparis_sec.h"
 #include "erp/ui/Tetabar2stokAl.h"
 #include "erp/ui/Tfiyat_sec.h"
 #include "printing/ui/ReportOutput.h"
@@ -66,7 +68,7 @@ int main(int argc, char* argv[]) {
     settings.server = QStringLiteral("127.0.0.1,%1").arg(port);
     settings.db = options.database;
     settings.usr = options.user;
-    IniFile ini(programDir + QStringLiteral("barkod_ayarlar.ini"));
+    IniFile ini(GeneralSettings::filePath(programDir));
     settings.write(ini);
     {
         // 10,000 customer accounts with one address each.

@@ -2,7 +2,7 @@
 // keys, from barkod_ayarlar.ini when it carries a 10 MB line or 10 MB of
 // blank lines; then one save of the layout into it.
 #include "BenchSupport.h"
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "layout/LayoutFileStore.h"
 
@@ -25,7 +25,7 @@ void write(const QString& path, const QByteArray& bytes, bool old) {
 }
 
 void measure(const char* what, const QString& dir) {
-    const QString path = dir + QString::fromLatin1(GeneralSettings::kSettingsFile);
+    const QString path = GeneralSettings::filePath(dir);
     const int reads = IniFile::fileReads(), parses = IniFile::parses();
     QElapsedTimer timer;
     timer.start();
@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString dir = tmp.path() + u'/';
-    const QString path = dir + QString::fromLatin1(GeneralSettings::kSettingsFile);
+    const QString path = GeneralSettings::filePath(dir);
     const QByteArray keys = "[genel]\r\nrapor_turu=8\r\ntypex=2\r\n[AYARLAR]\r\nbilgilerxxx=40,5\r\n"
                             "ColumnWidthx=80\r\n";
     const QByteArray line = "[not]\r\nuzun=" + QByteArray(10 << 20, 'x') + "\r\n";

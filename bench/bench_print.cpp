@@ -6,6 +6,7 @@
 //   bench_print [labels...]   (default 1000 10000 100000)
 // Peak memory is the process's so far: run one count per process to read
 // each count's own peak.
+#include "common/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "printing/LabelRenderer.h"
@@ -43,27 +44,27 @@ public:
 
 LayoutSettings layout() {
     LayoutSettings s;
-    s.rapor_turu = 1; // 2 columns
-    s.pgtp = 9;       // A4
-    s.MarginTopx = s.MarginBottomx = 6;
-    s.MarginLeftx = s.MarginRightx = 5;
-    s.etiket_yukseklik = 29.5; // 10 bands of 28.5 mm
-    s.ColumnWidthx = 99;
-    s.RzSpinEdit4 = 2;
-    s.RzSpinEdit3 = 1;
-    s.RzSpinEdit1 = 14;
-    s.RzSpinEdit2 = 60;
-    s.tn[0] = {true, 8, 17, 2, 4, 90};
-    s.tn[1] = {true, 8, 22, 2, 4, 90};
-    s.ek_goster = true;
-    s.ek_metin = QStringLiteral("Velkora Gıda A.Ş.\r\nOrganize Sanayi Bölgesi 12. Cadde No: 4 Konya");
-    s.ek_sol = 63;
-    s.ek_ust = 1;
-    s.ek_genislik = 33;
-    s.ek_yukseklik = 14;
-    s.ek_yazi_boyut = 7;
-    s.ek_hiza = 2;
-    s.ek_yazi_tip = QStringLiteral("Arial");
+    s.reportType = 1; // 2 columns
+    s.paper = 9;       // A4
+    s.marginTop = s.marginBottom = 6;
+    s.marginLeft = s.marginRight = 5;
+    s.labelHeight = 29.5; // 10 bands of 28.5 mm
+    s.labelWidth = 99;
+    s.barcodeLeft = 2;
+    s.barcodeTop = 1;
+    s.barcodeHeight = 14;
+    s.barcodeWidth = 60;
+    s.descriptions[0] = {true, 8, 17, 2, 4, 90};
+    s.descriptions[1] = {true, 8, 22, 2, 4, 90};
+    s.extraShown = true;
+    s.extraText = QStringLiteral("Velkora Gıda A.Ş.\r\nOrganize Sanayi Bölgesi 12. Cadde No: 4 Konya");
+    s.extraLeft = 63;
+    s.extraTop = 1;
+    s.extraWidth = 33;
+    s.extraHeight = 14;
+    s.extraFontSize = 7;
+    s.extraAlignment = 2;
+    s.extraFontName = QStringLiteral("Arial");
     return s;
 }
 
@@ -77,9 +78,9 @@ bool programRun(int count) {
     const QString dir = tmp.path() + u'/';
     QFile(dir + "rapx.rtm").open(QIODevice::WriteOnly);
     {
-        IniFile ini(dir + "barkod_ayarlar.ini");
+        IniFile ini(GeneralSettings::filePath(dir));
         const LayoutSettings s = layout();
-        ini.writeInteger(QStringLiteral("genel"), QStringLiteral("rapor_turu"), s.rapor_turu);
+        ini.writeInteger(QStringLiteral("genel"), QStringLiteral("rapor_turu"), s.reportType);
         ini.writeInteger(QStringLiteral("genel"), QStringLiteral("typex"), 0);
         ini.writeValues(QString::fromLatin1(LayoutFile::kSection), LayoutFile::saveValues(s));
     }

@@ -4,6 +4,7 @@
 #include "erp/AddressLabels.h"
 #include "erp/ui/AccountListModel.h"
 #include "erp/ui/Teta_sql_cari_sec.h"
+#include "erp/ui/Teta_sql_siparis_sec.h"
 #include "support/ErpFixture.h"
 
 #include <QComboBox>

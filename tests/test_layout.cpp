@@ -23,50 +23,50 @@ namespace {
 // Every setting away from both its initial value and its missing-key default.
 LayoutSettings unusual() {
     LayoutSettings s;
-    s.MarginTopx = 3;
-    s.MarginBottomx = 4;
-    s.MarginLeftx = -2;
-    s.MarginRightx = 7;
-    s.orientationx = 1;
-    s.rColumnTraversal = 1;
-    s.PrintHumanReadablex = false;
-    s.chkototar = true;
-    s.chkototar2 = true;
-    s.dt_format = QStringLiteral("dd.mm.yy Saat hh:nn");
-    s.chkYerliAktif = false;
-    s.ek_goster = true;
-    s.veriSatirX = 5;
-    s.chkHucreSecimli = false;
-    s.chkdno = true;
-    s.etiket_yukseklik = 26.5;
-    s.ColumnWidthx = 48.25;
-    s.RzSpinEdit3 = 1.5;
-    s.RzSpinEdit4 = 2.125;
-    s.RzSpinEdit1 = 12.75;
-    s.RzSpinEdit2 = 44.4;
-    s.ComboBox1 = 3;
-    s.pgtp = 10;
-    s.nesne_yonu = 2;
+    s.marginTop = 3;
+    s.marginBottom = 4;
+    s.marginLeft = -2;
+    s.marginRight = 7;
+    s.orientation = 1;
+    s.columnTraversal = 1;
+    s.humanReadable = false;
+    s.stampTN = true;
+    s.stampTN2 = true;
+    s.dateTimePattern = QStringLiteral("dd.mm.yy Saat hh:nn");
+    s.domesticByOrigin = false;
+    s.extraShown = true;
+    s.gridRowLines = 5;
+    s.gridCellSelection = false;
+    s.dnoToDn = true;
+    s.labelHeight = 26.5;
+    s.labelWidth = 48.25;
+    s.barcodeTop = 1.5;
+    s.barcodeLeft = 2.125;
+    s.barcodeHeight = 12.75;
+    s.barcodeWidth = 44.4;
+    s.barWidthChoice = 3;
+    s.paper = 10;
+    s.rotation = 2;
     for (int i = 0; i < 4; ++i)
-        s.tn[size_t(i)] = {true, 7.0 + i, 10.5 + i, 1.25 + i, 3.5 + i, 30.125 + i};
-    s.tn3_uczl = true;
-    s.ek_metin = QStringLiteral("İndirim %20\r\nŞok fiyat");
-    s.ek_sol = 1.5;
-    s.ek_ust = 2.5;
-    s.ek_yukseklik = 3.5;
-    s.ek_genislik = 40.75;
-    s.ek_yazi_boyut = 9.5;
-    s.ek_hiza = 2;
-    s.ek_yazi_tip = QStringLiteral("Çizgi Sans");
-    s.ek_yazi_bold = true;
-    s.logo_left = 1;
-    s.logo_top = 2;
-    s.logo_h = 52;
-    s.logo_w = 93;
-    s.ym_logo_left = 5;
-    s.ym_logo_top = 6;
-    s.ym_logo_h = 21;
-    s.ym_logo_w = 50;
+        s.descriptions[size_t(i)] = {true, 7.0 + i, 10.5 + i, 1.25 + i, 3.5 + i, 30.125 + i};
+    s.line3StruckThrough = true;
+    s.extraText = QStringLiteral("İndirim %20\r\nŞok fiyat");
+    s.extraLeft = 1.5;
+    s.extraTop = 2.5;
+    s.extraHeight = 3.5;
+    s.extraWidth = 40.75;
+    s.extraFontSize = 9.5;
+    s.extraAlignment = 2;
+    s.extraFontName = QStringLiteral("Çizgi Sans");
+    s.extraBold = true;
+    s.logoLeft = 1;
+    s.logoTop = 2;
+    s.logoHeight = 52;
+    s.logoWidth = 93;
+    s.domesticLogoLeft = 5;
+    s.domesticLogoTop = 6;
+    s.domesticLogoHeight = 21;
+    s.domesticLogoWidth = 50;
     return s;
 }
 
@@ -100,25 +100,25 @@ private Q_SLOTS:
         TempProgramFolder dir;
         writeFile(dir.file("bos.ini"), "[AYARLAR]\r\nbilgilerxxx=kırk\r\nveriSatirX=x\r\n");
         const LayoutSettings s = LayoutFileStore(dir.path()).load("bos.ini", LayoutSettings());
-        QCOMPARE(s.MarginTopx, 6);
-        QCOMPARE(s.etiket_yukseklik, 26.0); // did not parse
-        QCOMPARE(s.ColumnWidthx, 99.0);
-        QCOMPARE(s.RzSpinEdit1, 17.0);
-        QCOMPARE(s.RzSpinEdit2, 95.0);
-        QCOMPARE(s.pgtp, 9);
-        QCOMPARE(s.veriSatirX, 2);
-        QVERIFY(s.chkHucreSecimli);
-        QVERIFY(s.chkYerliAktif);
-        QVERIFY(s.PrintHumanReadablex);
-        QCOMPARE(s.dt_format, QStringLiteral("dd.mm.yyyy hh:mm"));
-        QCOMPARE(s.ek_yazi_tip, QStringLiteral("Arial"));
-        QCOMPARE(s.ek_metin, QString());
+        QCOMPARE(s.marginTop, 6);
+        QCOMPARE(s.labelHeight, 26.0); // did not parse
+        QCOMPARE(s.labelWidth, 99.0);
+        QCOMPARE(s.barcodeHeight, 17.0);
+        QCOMPARE(s.barcodeWidth, 95.0);
+        QCOMPARE(s.paper, 9);
+        QCOMPARE(s.gridRowLines, 2);
+        QVERIFY(s.gridCellSelection);
+        QVERIFY(s.domesticByOrigin);
+        QVERIFY(s.humanReadable);
+        QCOMPARE(s.dateTimePattern, QStringLiteral("dd.mm.yyyy hh:mm"));
+        QCOMPARE(s.extraFontName, QStringLiteral("Arial"));
+        QCOMPARE(s.extraText, QString());
         const LayoutSettings::Description upper{false, 8, 4, 0, 2.879, 34.713};
         const LayoutSettings::Description lower{false, 0, 0, 0, 0, 0};
-        QCOMPARE(s.tn[0], upper);
-        QCOMPARE(s.tn[1], upper);
-        QCOMPARE(s.tn[2], lower);
-        QCOMPARE(s.tn[3], lower);
+        QCOMPARE(s.descriptions[0], upper);
+        QCOMPARE(s.descriptions[1], upper);
+        QCOMPARE(s.descriptions[2], lower);
+        QCOMPARE(s.descriptions[3], lower);
     }
 
     void initialValuesWithoutALayoutFile() {
@@ -126,12 +126,12 @@ private Q_SLOTS:
         Tbarform& w = app.start();
         const LayoutSettings& s = w.settingsPage()->settings();
         LayoutSettings initial;
-        initial.rapor_turu = 1; // from "genel" at start
+        initial.reportType = 1; // from "genel" at start
         QCOMPARE(s, initial);   // the page shows exactly the initial values
-        QCOMPARE(s.etiket_yukseklik, 0.0);
-        QCOMPARE(s.pgtp, -1);
-        QCOMPARE(s.ek_metin, QStringLiteral("ek_metin"));
-        QCOMPARE(s.dt_format, QString());
+        QCOMPARE(s.labelHeight, 0.0);
+        QCOMPARE(s.paper, -1);
+        QCOMPARE(s.extraText, QStringLiteral("ek_metin"));
+        QCOMPARE(s.dateTimePattern, QString());
         QCOMPARE(w.settingsPage()->pgtp->currentText(), QString());
         QCOMPARE(w.panelText(1), QString());
     }
@@ -195,8 +195,8 @@ private Q_SLOTS:
         writeFile(dir.file("eski.ini"), original);
         LayoutFileStore store(dir.path());
         LayoutSettings s = unusual();
-        s.rapor_turu = 9;
-        s.c_auto_file = true;
+        s.reportType = 9;
+        s.dailyDataFile = true;
         store.save("barkod_ayarlar.ini", s);
         IniFile main(dir.file("barkod_ayarlar.ini"));
         QCOMPARE(main.readString("AYARLAR", "bilinmeyen"), QStringLiteral("1"));
@@ -216,10 +216,10 @@ private Q_SLOTS:
         // Turkish text is stored as Windows-1254 bytes.
         QVERIFY(readFile(dir.file("eski.ini")).contains("ek_yazi_tip=\xC7izgi Sans"));
         const LayoutSettings back = store.load("eski.ini", LayoutSettings());
-        QCOMPARE(back.veriSatirX, 2);
-        QVERIFY(back.chkHucreSecimli);
-        QCOMPARE(back.ek_metin, s.ek_metin);
-        QCOMPARE(back.dt_format, s.dt_format);
+        QCOMPARE(back.gridRowLines, 2);
+        QVERIFY(back.gridCellSelection);
+        QCOMPARE(back.extraText, s.extraText);
+        QCOMPARE(back.dateTimePattern, s.dateTimePattern);
     }
 
     void startUpLoadsTheActiveLayoutFile() {
@@ -232,9 +232,9 @@ private Q_SLOTS:
         QCOMPARE(w.yapilandirma_fl, QStringLiteral("raf.ini"));
         QCOMPARE(w.panelText(1), QStringLiteral("Ayar Dosyası: raf.ini"));
         QCOMPARE(p->etiket_yukseklik->text(), QStringLiteral("30,5"));
-        QCOMPARE(p->settings().etiket_yukseklik, 30.5);
+        QCOMPARE(p->settings().labelHeight, 30.5);
         QCOMPARE(p->ek_metin->toPlainText(), QStringLiteral("a\nb c"));
-        QCOMPARE(p->settings().ek_metin, QStringLiteral("a\r\nb c"));
+        QCOMPARE(p->settings().extraText, QStringLiteral("a\r\nb c"));
         QCOMPARE(w.grid()->rowLines(), 3);
         QVERIFY(w.grid()->cellSelection());
         QVERIFY(p->imgYatay->isVisibleTo(p) && !p->imgDikey->isVisibleTo(p));
@@ -271,13 +271,13 @@ private Q_SLOTS:
 
         LayoutFileStore store(app.dir.path());
         QVERIFY(!store.exists(name));
-        QCOMPARE(store.load(name, LayoutSettings()).etiket_yukseklik, 26.0); // read as missing
+        QCOMPARE(store.load(name, LayoutSettings()).labelHeight, 26.0); // read as missing
         QVERIFY_THROWS_EXCEPTION(AppError, store.save(name, unusual()));
 
         Tbarform& w = app.start();
         QCOMPARE(w.yapilandirma_fl, QStringLiteral("barkod_ayarlar.ini"));
         QCOMPARE(w.panelText(1), QStringLiteral("Ayar Dosyası: barkod_ayarlar.ini"));
-        QCOMPARE(w.settingsPage()->settings().etiket_yukseklik, 26.0);
+        QCOMPARE(w.settingsPage()->settings().labelHeight, 26.0);
         w.RzBitBtn17Click();
         QCOMPARE(readFile(location), outside);
         QVERIFY(IniFile(app.dir.file("barkod_ayarlar.ini")).hasKey("AYARLAR", "bilgilerxxx"));
@@ -289,18 +289,18 @@ private Q_SLOTS:
         SettingsPage* p = w.settingsPage();
         p->RzSpinEdit2->setText(QStringLiteral("12,5"));
         Q_EMIT p->RzSpinEdit2->textEdited(p->RzSpinEdit2->text());
-        QCOMPARE(p->settings().RzSpinEdit2, 12.5);
+        QCOMPARE(p->settings().barcodeWidth, 12.5);
         p->RzSpinEdit2->setText(QStringLiteral("abc"));
         Q_EMIT p->RzSpinEdit2->textEdited(p->RzSpinEdit2->text());
-        QCOMPARE(p->settings().RzSpinEdit2, 0.0); // no number counts as 0
+        QCOMPARE(p->settings().barcodeWidth, 0.0); // no number counts as 0
         p->ek_metin->setPlainText(QStringLiteral("x\ny"));
-        QCOMPARE(p->settings().ek_metin, QStringLiteral("x\r\ny"));
+        QCOMPARE(p->settings().extraText, QStringLiteral("x\r\ny"));
         p->SpeedButton2->click();
         p->SpeedButton1->click();
-        QCOMPARE(p->settings().logo_h, 52);
-        QCOMPARE(p->settings().logo_w, 93);
-        QCOMPARE(p->settings().ym_logo_h, 21);
-        QCOMPARE(p->settings().ym_logo_w, 50);
+        QCOMPARE(p->settings().logoHeight, 52);
+        QCOMPARE(p->settings().logoWidth, 93);
+        QCOMPARE(p->settings().domesticLogoHeight, 21);
+        QCOMPARE(p->settings().domesticLogoWidth, 50);
         p->orientationx->item(1)->click();
         QVERIFY(p->imgYatay->isVisibleTo(p) && !p->imgDikey->isVisibleTo(p));
     }
@@ -309,8 +309,8 @@ private Q_SLOTS:
         App app;
         Tbarform& w = app.start();
         LayoutSettings s = w.settingsPage()->settings();
-        s.ColumnWidthx = 40;
-        s.RzSpinEdit2 = 45;
+        s.labelWidth = 40;
+        s.barcodeWidth = 45;
         w.settingsPage()->setSettings(s);
         w.RzBitBtn17Click();
         QCOMPARE(
@@ -372,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(w.yapilandirma_fl, QStringLiteral("dis.ini"));
         QCOMPARE(w.panelText(1), QStringLiteral("Ayar Dosyası: dis.ini"));
         // No such file in the program folder: missing-key defaults.
-        QCOMPARE(w.settingsPage()->settings().etiket_yukseklik, 26.0);
+        QCOMPARE(w.settingsPage()->settings().labelHeight, 26.0);
         QCOMPARE(IniFile(app.dir.file("barkod_ayarlar.ini")).readString("genel", "aktif_dosya"),
                  QStringLiteral("dis.ini"));
         // A later save writes a new file of that name in the program folder.
@@ -389,10 +389,10 @@ private Q_SLOTS:
         App app("[AYARLAR]\r\nColumnWidthx=50\r\n");
         Tbarform& w = app.start();
         LayoutSettings s = w.settingsPage()->settings();
-        s.ColumnWidthx = 70;
+        s.labelWidth = 70;
         w.settingsPage()->setSettings(s);
         w.RzBitBtn18Click();
-        QCOMPARE(w.settingsPage()->settings().ColumnWidthx, 50.0);
+        QCOMPARE(w.settingsPage()->settings().labelWidth, 50.0);
     }
 
     void numberBoxes_data() {

@@ -2,7 +2,7 @@
 #include "common/IniFile.h"
 #include "common/TextRules.h"
 #include "numbering/Ean8.h"
-#include "numbering/NumericPicture.h"
+#include "common/NumericPicture.h"
 #include "numbering/ui/Tean_x_numarator.h"
 #include "numbering/ui/Tnumfrom.h"
 #include "printing/Barcode.h"

@@ -22,16 +22,16 @@ namespace {
 // A label with a roomy barcode box and quiet zones, one label per page.
 LayoutSettings testLayout(int reportType, int direction) {
     LayoutSettings s;
-    s.rapor_turu = reportType;
-    s.pgtp = 10; // Custom
-    s.etiket_yukseklik = 100;
-    s.ColumnWidthx = 100;
-    s.nesne_yonu = direction;
+    s.reportType = reportType;
+    s.paper = 10; // Custom
+    s.labelHeight = 100;
+    s.labelWidth = 100;
+    s.rotation = direction;
     const bool turned = direction != 0;
-    s.RzSpinEdit4 = 12;               // left
-    s.RzSpinEdit3 = 12;               // top
-    s.RzSpinEdit2 = turned ? 30 : 76; // width
-    s.RzSpinEdit1 = turned ? 76 : 30; // height
+    s.barcodeLeft = 12;               // left
+    s.barcodeTop = 12;               // top
+    s.barcodeWidth = turned ? 30 : 76; // width
+    s.barcodeHeight = turned ? 76 : 30; // height
     return s;
 }
 
@@ -156,12 +156,12 @@ QImage rendered(const PrintJob& job, int dpi, bool viaPdf) {
 // 4 mm from the top and left, 50 mm wide.
 LayoutSettings textLabel(double points, double boxHeight) {
     LayoutSettings s;
-    s.rapor_turu = 8;
-    s.pgtp = 10;
-    s.ColumnWidthx = 60;
-    s.etiket_yukseklik = 40;
-    s.RzSpinEdit1 = s.RzSpinEdit2 = 0;
-    s.tn[0] = {true, points, 4, 4, boxHeight, 50};
+    s.reportType = 8;
+    s.paper = 10;
+    s.labelWidth = 60;
+    s.labelHeight = 40;
+    s.barcodeHeight = s.barcodeWidth = 0;
+    s.descriptions[0] = {true, points, 4, 4, boxHeight, 50};
     return s;
 }
 
@@ -186,11 +186,11 @@ private Q_SLOTS:
 
     void rollLayoutThreeColumns() {
         LayoutSettings s;
-        s.rapor_turu = 10; // "* 3 Sütun (Barkod Yazıcılar İçin)"
-        s.ColumnWidthx = 40;
-        s.etiket_yukseklik = 25;
-        s.pgtp = 10; // Custom
-        s.RzSpinEdit2 = 60;
+        s.reportType = 10; // "* 3 Sütun (Barkod Yazıcılar İçin)"
+        s.labelWidth = 40;
+        s.labelHeight = 25;
+        s.paper = 10; // Custom
+        s.barcodeWidth = 60;
         const LabelGeometry g = LabelGeometry::compute(s);
         QCOMPARE(g.report, LabelGeometry::Report::Roll);
         QCOMPARE(g.paper, QSizeF(120, 25));
@@ -204,16 +204,16 @@ private Q_SLOTS:
 
     void sheetLayout() {
         LayoutSettings s;
-        s.rapor_turu = 3; // "4 Sütunlu"
-        s.pgtp = 9;       // A4
-        s.ColumnWidthx = 50;
-        s.etiket_yukseklik = 30;
-        s.RzSpinEdit2 = 60;
-        s.MarginLeftx = 10;
-        s.MarginRightx = 10;
-        s.MarginTopx = 6;
-        s.MarginBottomx = 6;
-        s.tn3_uczl = true;
+        s.reportType = 3; // "4 Sütunlu"
+        s.paper = 9;       // A4
+        s.labelWidth = 50;
+        s.labelHeight = 30;
+        s.barcodeWidth = 60;
+        s.marginLeft = 10;
+        s.marginRight = 10;
+        s.marginTop = 6;
+        s.marginBottom = 6;
+        s.line3StruckThrough = true;
         const LabelGeometry g = LabelGeometry::compute(s);
         QCOMPARE(g.report, LabelGeometry::Report::Sheet);
         QCOMPARE(g.paper, QSizeF(210, 297));
@@ -225,9 +225,9 @@ private Q_SLOTS:
         QCOMPARE(g.rowsPerPage(), 9);                // (297 - 12) / 29
         QCOMPARE(g.labelOrigin(1), QPointF(10, 35)); // down the first column
         QCOMPARE(g.labelOrigin(9), QPointF(57.5, 6));
-        s.orientationx = 1;
+        s.orientation = 1;
         QCOMPARE(LabelGeometry::compute(s).paper, QSizeF(297, 210));
-        s.rapor_turu = 7;
+        s.reportType = 7;
         QCOMPARE(LabelGeometry::compute(s).report, LabelGeometry::Report::None);
     }
 
@@ -244,11 +244,11 @@ private Q_SLOTS:
         QFETCH(int, traversal);
         QFETCH(QList<QPointF>, origins);
         LayoutSettings s;
-        s.rapor_turu = 2;
-        s.pgtp = 10;
-        s.etiket_yukseklik = 31; // band 30
-        s.ColumnWidthx = 70;
-        s.rColumnTraversal = traversal;
+        s.reportType = 2;
+        s.paper = 10;
+        s.labelHeight = 31; // band 30
+        s.labelWidth = 70;
+        s.columnTraversal = traversal;
         LabelGeometry g = LabelGeometry::compute(s);
         g.paper = QSizeF(210, 90);
         for (int i = 0; i < origins.size(); ++i)
@@ -257,17 +257,17 @@ private Q_SLOTS:
 
     void extraTextAndBarWidth() {
         LayoutSettings s;
-        s.rapor_turu = 0;
-        s.ek_genislik = 0.4;
-        s.ek_yukseklik = 5;
-        s.ek_hiza = 2;
-        s.ComboBox1 = 2; // "0,454"
+        s.reportType = 0;
+        s.extraWidth = 0.4;
+        s.extraHeight = 5;
+        s.extraAlignment = 2;
+        s.barWidthChoice = 2; // "0,454"
         LabelGeometry g = LabelGeometry::compute(s);
         QVERIFY(!g.extra.autoSize);
         QCOMPARE(g.extra.rect.width(), 0.0);
         QCOMPARE(g.extra.align, LabelGeometry::Align::Center);
         QCOMPARE(g.barcode.narrowBar, 0.454);
-        s.ek_genislik = 0;
+        s.extraWidth = 0;
         QVERIFY(LabelGeometry::compute(s).extra.autoSize);
         QLocale::setDefault(QLocale::c());
         QCOMPARE(LabelGeometry::compute(s).barcode.narrowBar, 0.454); // "0,454" whatever the locale
@@ -385,7 +385,7 @@ private Q_SLOTS:
 
     void msiBarsFollowZintAtThreeToOne() {
         LayoutSettings s = testLayout(0, 0);
-        s.PrintHumanReadablex = false;
+        s.humanReadable = false;
         const LabelRenderer r(singleLabel(s, Barcode::Msi, "1234"));
         const QImage page = r.pageImage(0, 300);
         const int y = int((12 + 10) * 300 / 25.4); // through the bars
@@ -399,7 +399,7 @@ private Q_SLOTS:
 
     void postnetHasTallAndShortBars() {
         LayoutSettings s = testLayout(8, 0);
-        s.PrintHumanReadablex = false;
+        s.humanReadable = false;
         const LabelRenderer r(singleLabel(s, Barcode::Postnet, "12345"));
         const QImage page = r.pageImage(0, 300);
         const int top = int(std::ceil(12 * 300 / 25.4)) + 2, bottom = int((12 + 30) * 300 / 25.4) - 2;
@@ -479,10 +479,10 @@ private Q_SLOTS:
         QFETCH(bool, marked);
         const QString number = "ABC-12345";
         LayoutSettings s = testLayout(8, direction);
-        s.ComboBox1 = barWidth;
-        s.PrintHumanReadablex = false;
+        s.barWidthChoice = barWidth;
+        s.humanReadable = false;
         const double symbolMm = Barcode::encode(Barcode::Code128, number).widthModules * s.narrowBarWidth();
-        (direction ? s.RzSpinEdit1 : s.RzSpinEdit2) = symbolMm * box;
+        (direction ? s.barcodeHeight : s.barcodeWidth) = symbolMm * box;
         PrintJob job = singleLabel(s, Barcode::Code128, number);
         QCOMPARE(job.barcodeFailures().size(), box < 1 ? 1 : 0); // at the chosen bar width
         const LabelRenderer r(std::move(job));
@@ -529,15 +529,15 @@ private Q_SLOTS:
                                : type == Barcode::Postnet ? "12345"
                                                           : "ABC-12345";
         LayoutSettings s = testLayout(8, direction);
-        s.ComboBox1 = barWidth;
+        s.barWidthChoice = barWidth;
         const double length =
             before + Barcode::encode(type, number).widthModules * s.narrowBarWidth() + after;
         if (direction == 0) {
-            s.RzSpinEdit4 = before;
-            s.ColumnWidthx = length;
+            s.barcodeLeft = before;
+            s.labelWidth = length;
         } else { // the box's bottom is where the symbol starts
-            s.etiket_yukseklik = length;
-            s.RzSpinEdit3 = length - before - s.RzSpinEdit1;
+            s.labelHeight = length;
+            s.barcodeTop = length - before - s.barcodeHeight;
         }
         const QString note = PrintRun::quietZoneNote(singleLabel(s, type, number));
         QStringList found;
@@ -556,12 +556,12 @@ private Q_SLOTS:
         app.addRecord("8690000000005");
         w.typex->setCurrentIndex(Barcode::Ean13);
         LayoutSettings s = w.settingsPage()->settings();
-        s.rapor_turu = 8;
-        s.RzSpinEdit4 = 3;
+        s.reportType = 8;
+        s.barcodeLeft = 3;
         w.settingsPage()->setSettings(s);
         const QLabel* hint = w.settingsPage()->lblSessizBolge;
         QVERIFY(hint->isHidden());
-        s.RzSpinEdit4 = 1;
+        s.barcodeLeft = 1;
         w.settingsPage()->setSettings(s);
         QVERIFY(!hint->isHidden());
         QVERIFY2(hint->text().contains("2,80 mm"), qPrintable(hint->text()));
@@ -579,8 +579,8 @@ private Q_SLOTS:
     void pdfHasOnePagePerPageOfLabels() {
         TempProgramFolder dir;
         LayoutSettings s = testLayout(1, 0); // 2 columns
-        s.pgtp = 9;
-        s.etiket_yukseklik = 30; // 9 rows of 29 mm on A4
+        s.paper = 9;
+        s.labelHeight = 30; // 9 rows of 29 mm on A4
         PrintJob job = singleLabel(s, 0, "1");
         job.rows.assign(41, job.rows.front());
         const LabelRenderer r(std::move(job));
@@ -635,8 +635,8 @@ private Q_SLOTS:
         w.TTAB().moveTo(0);
         w.typex->setCurrentIndex(barcodeType);
         LayoutSettings s = w.settingsPage()->settings();
-        s.rapor_turu = reportType;
-        s.RzSpinEdit4 = 3; // quiet zone enough for every type
+        s.reportType = reportType;
+        s.barcodeLeft = 3; // quiet zone enough for every type
         w.settingsPage()->setSettings(s);
         w.mKaytlarnizle1Click(PrintRun::ActivePrint);
         QCOMPARE(app.messages.texts().join("|"), message);
@@ -659,7 +659,7 @@ private Q_SLOTS:
         app.addRecord("4006381333932"); // wrong check digit
         w.typex->setCurrentIndex(Barcode::Ean13);
         LayoutSettings s = w.settingsPage()->settings();
-        s.RzSpinEdit4 = 3; // quiet zone enough
+        s.barcodeLeft = 3; // quiet zone enough
         w.settingsPage()->setSettings(s);
         w.TTAB().edit();
         w.TTAB().setField(Field::TN, "değişti");
@@ -708,14 +708,14 @@ private Q_SLOTS:
         auto label = [extraText](int points, double boxHeight, const QString& text) {
             LayoutSettings s = textLabel(points, boxHeight);
             if (!extraText) return textJob(s, text);
-            s.tn[0].show = false;
-            s.ek_goster = true;
-            s.ek_metin = text;
-            s.ek_sol = s.ek_ust = 4;
-            s.ek_genislik = 50;
-            s.ek_yukseklik = boxHeight;
-            s.ek_yazi_boyut = points;
-            s.ek_yazi_tip = "Arial";
+            s.descriptions[0].show = false;
+            s.extraShown = true;
+            s.extraText = text;
+            s.extraLeft = s.extraTop = 4;
+            s.extraWidth = 50;
+            s.extraHeight = boxHeight;
+            s.extraFontSize = points;
+            s.extraFontName = "Arial";
             return singleLabel(s, 0, "1");
         };
         const auto [cap, spacing] = emRatios("Arial");
@@ -756,10 +756,10 @@ private Q_SLOTS:
 
         // The number under the bars.
         LayoutSettings s = textLabel(8, 30);
-        s.tn[0].show = false;
-        s.RzSpinEdit4 = s.RzSpinEdit3 = 4;
-        s.RzSpinEdit1 = 15;
-        s.RzSpinEdit2 = 50;
+        s.descriptions[0].show = false;
+        s.barcodeLeft = s.barcodeTop = 4;
+        s.barcodeHeight = 15;
+        s.barcodeWidth = 50;
         const Barcode::Pattern pattern = Barcode::encode(Barcode::Code128, "HHH");
         const double symbol = pattern.widthModules * 0.254;
         const double textTop = 4 + 15 - 8 * 25.4 / 72 * 1.15;
@@ -779,11 +779,11 @@ private Q_SLOTS:
         writeFile(app.dir.file("rapx.rtm"), "x");
         Tbarform& w = app.start();
         LayoutSettings s = w.settingsPage()->settings();
-        s.ek_goster = true;
-        s.ek_metin = "Velkora Gıda A.Ş.\r\nKonya";
-        s.ek_sol = 70;
-        s.ek_ust = 18;
-        s.ek_yazi_boyut = 7;
+        s.extraShown = true;
+        s.extraText = "Velkora Gıda A.Ş.\r\nKonya";
+        s.extraLeft = 70;
+        s.extraTop = 18;
+        s.extraFontSize = 7;
         w.settingsPage()->setSettings(s);
         QStringList expected;
         {

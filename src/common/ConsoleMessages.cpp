@@ -20,9 +20,8 @@ bool needsEscape(char16_t u) {
 
 } // namespace
 
-void FailureLog::note(Messages::Kind kind, const QString& text) {
+void FailureLog::note(Messages::Kind kind) {
     if (!isFailure(kind)) return;
-    if (m_kinds.isEmpty()) m_first = text;
     m_kinds << kind;
 }
 
@@ -68,6 +67,6 @@ void ConsoleMessages::writeLine(const QString& caption, const QString& text) {
 Messages::Button ConsoleMessages::show(Kind kind, const QString& caption, const QString& text, int buttons,
                                        Button defaultButton) {
     writeLine(caption, text);
-    m_log.note(kind, oneLine(text));
+    m_log.note(kind);
     return (buttons & defaultButton) ? defaultButton : (buttons & Ok) ? Ok : (buttons & Yes) ? Yes : No;
 }

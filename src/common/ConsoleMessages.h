@@ -9,15 +9,13 @@
 class FailureLog {
 public:
     // Information and questions are no failures and are not noted.
-    void note(Messages::Kind kind, const QString& text);
+    void note(Messages::Kind kind);
     int count() const { return int(m_kinds.size()); }
     // True when every failure noted since `mark` (an earlier count()) was a warning.
     bool onlyWarningsSince(int mark) const;
-    QString first() const { return m_first; }
 
 private:
     QList<Messages::Kind> m_kinds;
-    QString m_first;
 };
 
 // Messages of a run without a display: each goes to standard error as one
@@ -28,7 +26,6 @@ public:
     Button show(Kind kind, const QString& caption, const QString& text, int buttons,
                 Button defaultButton) override;
     bool failed() const { return m_log.count() > 0; }
-    QString firstFailure() const { return m_log.first(); }
     const FailureLog& log() const { return m_log; }
 
     // The text as one line that is safe on any terminal: line breaks become

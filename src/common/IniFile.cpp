@@ -275,10 +275,6 @@ bool IniFile::hasKey(const QString& section, const QString& key) const {
     return s != p->values.cend() && s->contains(key.toCaseFolded());
 }
 
-bool IniFile::hasSection(const QString& section) const {
-    return current(m_path)->values.contains(section.toCaseFolded());
-}
-
 QStringList IniFile::sections() const {
     return current(m_path)->sectionNames;
 }

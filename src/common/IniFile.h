@@ -27,7 +27,6 @@ public:
     // Either "," or "." is the decimal separator, whatever the locale.
     double readFloat(const QString& section, const QString& key, double def) const;
     bool hasKey(const QString& section, const QString& key) const;
-    bool hasSection(const QString& section) const;
     QStringList sections() const;
 
     void writeString(const QString& section, const QString& key, const QString& value);

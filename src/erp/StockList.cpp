@@ -2,7 +2,7 @@
 
 #include "ErpConnection.h"
 #include "common/TextRules.h"
-#include "numbering/NumericPicture.h"
+#include "common/NumericPicture.h"
 
 #include <QVariant>
 

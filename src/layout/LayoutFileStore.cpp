@@ -1,6 +1,6 @@
 #include "LayoutFileStore.h"
 
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "common/AppError.h"
 #include "common/IniFile.h"
 
@@ -55,14 +55,14 @@ void LayoutFileStore::makeDefault(const QString& name, const LayoutSettings& s) 
 }
 
 void LayoutFileStore::rememberActive(const QString& name) const {
-    IniFile(path(QString::fromLatin1(GeneralSettings::kSettingsFile)))
+    IniFile(GeneralSettings::filePath(m_dir))
         .writeString(QString::fromLatin1(GeneralSettings::kSection), QStringLiteral("aktif_dosya"), name);
 }
 
 void LayoutFileStore::writeGeneral(const LayoutSettings& s) const {
-    IniFile(path(QString::fromLatin1(GeneralSettings::kSettingsFile)))
+    IniFile(GeneralSettings::filePath(m_dir))
         .writeValues(
             QString::fromLatin1(GeneralSettings::kSection),
-            {{QStringLiteral("c_auto_file"), s.c_auto_file ? QStringLiteral("1") : QStringLiteral("0")},
-             {QStringLiteral("rapor_turu"), QString::number(s.rapor_turu)}});
+            {{QStringLiteral("c_auto_file"), s.dailyDataFile ? QStringLiteral("1") : QStringLiteral("0")},
+             {QStringLiteral("rapor_turu"), QString::number(s.reportType)}});
 }

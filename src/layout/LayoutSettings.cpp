@@ -52,29 +52,29 @@ template <class Get> Binding text(Get get, const QString& missing) {
 const std::map<QString, Binding>& bindings() {
     static const std::map<QString, Binding> b = [] {
         std::map<QString, Binding> m;
-        m["chkYerliAktif"] = boolean(F(chkYerliAktif), true);
-        m["ym_logo_left"] = integer(F(ym_logo_left), 0);
-        m["ym_logo_top"] = integer(F(ym_logo_top), 0);
-        m["ym_logo_h"] = integer(F(ym_logo_h), 0);
-        m["ym_logo_w"] = integer(F(ym_logo_w), 0);
-        m["logo_left"] = integer(F(logo_left), 0);
-        m["logo_top"] = integer(F(logo_top), 0);
-        m["logo_h"] = integer(F(logo_h), 0);
-        m["logo_w"] = integer(F(logo_w), 0);
-        m["nesne_yonu"] = integer(F(nesne_yonu), 0);
-        m["rColumnTraversal"] = integer(F(rColumnTraversal), 0);
-        m["MarginTopx"] = integer(F(MarginTopx), 6);
-        m["MarginBottomx"] = integer(F(MarginBottomx), 6);
-        m["MarginLeftx"] = integer(F(MarginLeftx), 6);
-        m["MarginRightx"] = integer(F(MarginRightx), 6);
-        m["orientationx"] = integer(F(orientationx), 0);
-        m["pgtp"] = integer(F(pgtp), 9);
-        m["bilgilerxxx"] = decimal(F(etiket_yukseklik), 26);
-        m["RzSpinEdit3"] = decimal(F(RzSpinEdit3), 1);
-        m["RzSpinEdit4"] = decimal(F(RzSpinEdit4), 1);
-        m["ColumnWidthx"] = decimal(F(ColumnWidthx), 99);
-        m["RzSpinEdit1"] = decimal(F(RzSpinEdit1), 17);
-        m["RzSpinEdit2"] = decimal(F(RzSpinEdit2), 95);
+        m["chkYerliAktif"] = boolean(F(domesticByOrigin), true);
+        m["ym_logo_left"] = integer(F(domesticLogoLeft), 0);
+        m["ym_logo_top"] = integer(F(domesticLogoTop), 0);
+        m["ym_logo_h"] = integer(F(domesticLogoHeight), 0);
+        m["ym_logo_w"] = integer(F(domesticLogoWidth), 0);
+        m["logo_left"] = integer(F(logoLeft), 0);
+        m["logo_top"] = integer(F(logoTop), 0);
+        m["logo_h"] = integer(F(logoHeight), 0);
+        m["logo_w"] = integer(F(logoWidth), 0);
+        m["nesne_yonu"] = integer(F(rotation), 0);
+        m["rColumnTraversal"] = integer(F(columnTraversal), 0);
+        m["MarginTopx"] = integer(F(marginTop), 6);
+        m["MarginBottomx"] = integer(F(marginBottom), 6);
+        m["MarginLeftx"] = integer(F(marginLeft), 6);
+        m["MarginRightx"] = integer(F(marginRight), 6);
+        m["orientationx"] = integer(F(orientation), 0);
+        m["pgtp"] = integer(F(paper), 9);
+        m["bilgilerxxx"] = decimal(F(labelHeight), 26);
+        m["RzSpinEdit3"] = decimal(F(barcodeTop), 1);
+        m["RzSpinEdit4"] = decimal(F(barcodeLeft), 1);
+        m["ColumnWidthx"] = decimal(F(labelWidth), 99);
+        m["RzSpinEdit1"] = decimal(F(barcodeHeight), 17);
+        m["RzSpinEdit2"] = decimal(F(barcodeWidth), 95);
         // Description lines: control names per line, missing-key defaults differ for lines 1-2 and 3-4.
         const char* const font[4] = {"RzSpinEdit5", "RzSpinEdit5_2", "tn3_RzSpinEdit5", "tn4_RzSpinEdit5_2"};
         const char* const top[4] = {"SpinEdit1", "SpinEdit1_2", "tn3_SpinEdit1", "tn4_SpinEdit1_2"};
@@ -84,35 +84,35 @@ const std::map<QString, Binding>& bindings() {
         const char* const show[4] = {"aciklamax", "aciklamax2", "aciklamax3", "aciklamax4"};
         for (int i = 0; i < 4; ++i) {
             const bool upper = i < 2;
-            m[font[i]] = decimal([i](S& s) -> double& { return s.tn[i].fontSize; }, upper ? 8 : 0);
-            m[top[i]] = decimal([i](S& s) -> double& { return s.tn[i].top; }, upper ? 4 : 0);
-            m[left[i]] = decimal([i](S& s) -> double& { return s.tn[i].left; }, 0);
-            m[height[i]] = decimal([i](S& s) -> double& { return s.tn[i].height; }, upper ? 2.879 : 0);
-            m[width[i]] = decimal([i](S& s) -> double& { return s.tn[i].width; }, upper ? 34.713 : 0);
-            m[show[i]] = boolean([i](S& s) -> bool& { return s.tn[i].show; }, false);
+            m[font[i]] = decimal([i](S& s) -> double& { return s.descriptions[i].fontSize; }, upper ? 8 : 0);
+            m[top[i]] = decimal([i](S& s) -> double& { return s.descriptions[i].top; }, upper ? 4 : 0);
+            m[left[i]] = decimal([i](S& s) -> double& { return s.descriptions[i].left; }, 0);
+            m[height[i]] = decimal([i](S& s) -> double& { return s.descriptions[i].height; }, upper ? 2.879 : 0);
+            m[width[i]] = decimal([i](S& s) -> double& { return s.descriptions[i].width; }, upper ? 34.713 : 0);
+            m[show[i]] = boolean([i](S& s) -> bool& { return s.descriptions[i].show; }, false);
         }
-        m["tn3_uczl"] = boolean(F(tn3_uczl), false);
-        m["dt_format"] = text(F(dt_format), QStringLiteral("dd.mm.yyyy hh:mm"));
-        m["chkototar2"] = boolean(F(chkototar2), false);
-        m["chkototar"] = boolean(F(chkototar), false);
-        m["PrintHumanReadablex"] = boolean(F(PrintHumanReadablex), true);
-        m["veriSatirX"] = integer(F(veriSatirX), 2);
-        m["ComboBox1"] = integer(F(ComboBox1), 0);
-        m["chkdno"] = boolean(F(chkdno), false);
-        m["chkHucreSecimli"] = boolean(F(chkHucreSecimli), true);
-        m["ek_goster"] = boolean(F(ek_goster), false);
-        m["ek_metin"] = {[](const S& s) { return LayoutFile::escapeText(s.ek_metin); },
+        m["tn3_uczl"] = boolean(F(line3StruckThrough), false);
+        m["dt_format"] = text(F(dateTimePattern), QStringLiteral("dd.mm.yyyy hh:mm"));
+        m["chkototar2"] = boolean(F(stampTN2), false);
+        m["chkototar"] = boolean(F(stampTN), false);
+        m["PrintHumanReadablex"] = boolean(F(humanReadable), true);
+        m["veriSatirX"] = integer(F(gridRowLines), 2);
+        m["ComboBox1"] = integer(F(barWidthChoice), 0);
+        m["chkdno"] = boolean(F(dnoToDn), false);
+        m["chkHucreSecimli"] = boolean(F(gridCellSelection), true);
+        m["ek_goster"] = boolean(F(extraShown), false);
+        m["ek_metin"] = {[](const S& s) { return LayoutFile::escapeText(s.extraText); },
                          [](S& s, const IniFile& ini, const QString& key) {
-                             s.ek_metin = LayoutFile::unescapeText(ini.readString(kSec, key));
+                             s.extraText = LayoutFile::unescapeText(ini.readString(kSec, key));
                          }};
-        m["ek_sol"] = decimal(F(ek_sol), 0);
-        m["ek_ust"] = decimal(F(ek_ust), 0);
-        m["ek_yukseklik"] = decimal(F(ek_yukseklik), 0);
-        m["ek_genislik"] = decimal(F(ek_genislik), 0);
-        m["ek_yazi_boyut"] = decimal(F(ek_yazi_boyut), 0);
-        m["ek_hiza"] = integer(F(ek_hiza), 0);
-        m["ek_yazi_tip"] = text(F(ek_yazi_tip), QStringLiteral("Arial"));
-        m["ek_yazi_bold"] = boolean(F(ek_yazi_bold), false);
+        m["ek_sol"] = decimal(F(extraLeft), 0);
+        m["ek_ust"] = decimal(F(extraTop), 0);
+        m["ek_yukseklik"] = decimal(F(extraHeight), 0);
+        m["ek_genislik"] = decimal(F(extraWidth), 0);
+        m["ek_yazi_boyut"] = decimal(F(extraFontSize), 0);
+        m["ek_hiza"] = integer(F(extraAlignment), 0);
+        m["ek_yazi_tip"] = text(F(extraFontName), QStringLiteral("Arial"));
+        m["ek_yazi_bold"] = boolean(F(extraBold), false);
         return m;
     }();
     return b;
@@ -286,9 +286,9 @@ QStringList LayoutSettings::barWidthNames() {
 
 double LayoutSettings::narrowBarWidth() const {
     const QStringList names = barWidthNames();
-    if (ComboBox1 < 0 || ComboBox1 >= names.size()) return 0.254;
+    if (barWidthChoice < 0 || barWidthChoice >= names.size()) return 0.254;
     // The choices are written with a comma whatever the user's locale.
-    return IniFile::parseFloat(names[ComboBox1]).value_or(0.254);
+    return IniFile::parseFloat(names[barWidthChoice]).value_or(0.254);
 }
 
 namespace LayoutFile {
@@ -297,7 +297,7 @@ LayoutSettings load(const IniFile& ini, const LayoutSettings& keep) {
     LayoutSettings s = keep;
     for (const auto& [key, binding] : bindings())
         binding.read(s, ini, key);
-    s.veriSatirX = std::clamp(s.veriSatirX, 1, 7);
+    s.gridRowLines = std::clamp(s.gridRowLines, 1, 7);
     return s;
 }
 

@@ -14,35 +14,35 @@ class IniFile;
 // The member values are the initial values of a start without layout file.
 struct LayoutSettings {
     // Kept in "genel" of barkod_ayarlar.ini, not in the layout file.
-    int rapor_turu = 0;
-    bool c_auto_file = false;
+    int reportType = 0;          // rapor_turu
+    bool dailyDataFile = false;  // c_auto_file: a data file of the day at start
 
-    // Page.
-    int MarginTopx = 0, MarginBottomx = 0, MarginLeftx = 0, MarginRightx = 0;
-    int orientationx = 0;     // 0 portrait, 1 landscape
-    int rColumnTraversal = 0; // 0 down each column first, 1 across the row first
-    bool PrintHumanReadablex = true;
-    bool chkototar = false;
-    bool chkototar2 = false;
-    QString dt_format;
-    bool chkYerliAktif = false;
-    bool ek_goster = false;
-    int veriSatirX = 1;
-    bool chkHucreSecimli = false;
-    bool chkdno = false;
+    // Page. The comments name each setting's key in the layout file.
+    int marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0; // MarginTopx ...
+    int orientation = 0;            // orientationx: 0 portrait, 1 landscape
+    int columnTraversal = 0;        // rColumnTraversal: 0 down each column first, 1 across the row first
+    bool humanReadable = true;      // PrintHumanReadablex: the number under the bars
+    bool stampTN = false;           // chkototar: description 1 gets the date and time at post
+    bool stampTN2 = false;          // chkototar2: description 2 likewise
+    QString dateTimePattern;        // dt_format
+    bool domesticByOrigin = false;  // chkYerliAktif: the domestic logo by the record's origin
+    bool extraShown = false;        // ek_goster
+    int gridRowLines = 1;           // veriSatirX: grid row height in text lines
+    bool gridCellSelection = false; // chkHucreSecimli
+    bool dnoToDn = false;           // chkdno: the clipboard reference's "DNO" read as "DN"
 
     // Label, barcode and page type.
-    double etiket_yukseklik = 0;  // label height
-    double ColumnWidthx = 0;      // label width
-    double RzSpinEdit3 = 0;       // barcode top
-    double RzSpinEdit4 = 0;       // barcode left
-    double RzSpinEdit1 = 0;       // barcode height
-    double RzSpinEdit2 = 0;       // barcode width
-    int ComboBox1 = 0;            // narrow-bar width choice
-    int pgtp = -1;                // paper name choice; -1 none
-    QColor ColorBox1 = Qt::black; // bar colour (sheets), not stored
-    QColor ColorBox2 = Qt::black; // description colour (sheets), not stored
-    int nesne_yonu = 0;           // 0, 90 or 270 degrees
+    double labelHeight = 0;         // bilgilerxxx
+    double labelWidth = 0;          // ColumnWidthx
+    double barcodeTop = 0;          // RzSpinEdit3
+    double barcodeLeft = 0;         // RzSpinEdit4
+    double barcodeHeight = 0;       // RzSpinEdit1
+    double barcodeWidth = 0;        // RzSpinEdit2
+    int barWidthChoice = 0;         // ComboBox1: narrow-bar width choice
+    int paper = -1;                 // pgtp: paper name choice; -1 none
+    QColor barColor = Qt::black;    // ColorBox1: bar colour (sheets), not stored
+    QColor textColor = Qt::black;   // ColorBox2: description colour (sheets), not stored
+    int rotation = 0;               // nesne_yonu: 0, 90 or 270 degrees
 
     // Description boxes, one per line TN..TN4.
     struct Description {
@@ -50,26 +50,26 @@ struct LayoutSettings {
         double fontSize = 0, top = 4, left = 4, height = 4, width = 4;
         bool operator==(const Description&) const = default;
     };
-    std::array<Description, 4> tn;
-    bool tn3_uczl = false; // line 3 struck through
+    std::array<Description, 4> descriptions;
+    bool line3StruckThrough = false; // tn3_uczl
 
-    // Extra text: line breaks as CR LF.
-    QString ek_metin = QStringLiteral("ek_metin");
-    double ek_sol = 0, ek_ust = 0, ek_yukseklik = 0, ek_genislik = 0, ek_yazi_boyut = 0;
-    int ek_hiza = 0; // 0 left, 1 right, 2 centre
-    QString ek_yazi_tip;
-    bool ek_yazi_bold = false;
+    // Extra text (ek_...): line breaks as CR LF.
+    QString extraText = QStringLiteral("ek_metin");
+    double extraLeft = 0, extraTop = 0, extraHeight = 0, extraWidth = 0, extraFontSize = 0;
+    int extraAlignment = 0; // 0 left, 1 right, 2 centre
+    QString extraFontName;
+    bool extraBold = false;
 
-    // Logos, whole millimetres.
-    int logo_left = 0, logo_top = 0, logo_h = 0, logo_w = 0;
-    int ym_logo_left = 0, ym_logo_top = 0, ym_logo_h = 0, ym_logo_w = 0;
+    // Logos (logo_..., ym_logo_...), whole millimetres.
+    int logoLeft = 0, logoTop = 0, logoHeight = 0, logoWidth = 0;
+    int domesticLogoLeft = 0, domesticLogoTop = 0, domesticLogoHeight = 0, domesticLogoWidth = 0;
 
     bool operator==(const LayoutSettings&) const = default;
 
     static QStringList reportTypeNames();
     static QStringList paperNames();
     static QStringList barWidthNames();
-    // Narrow-bar width in mm of the ComboBox1 choice; 0.254 when it does not parse.
+    // Narrow-bar width in mm of the barWidthChoice; 0.254 when it does not parse.
     double narrowBarWidth() const;
 };
 

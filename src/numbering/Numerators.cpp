@@ -1,7 +1,7 @@
 #include "Numerators.h"
 
 #include "Ean8.h"
-#include "NumericPicture.h"
+#include "common/NumericPicture.h"
 #include "records/RecordTable.h"
 
 namespace Numerators {

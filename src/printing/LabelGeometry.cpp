@@ -26,7 +26,7 @@ QSizeF LabelGeometry::namedPaper(const QString& name) {
 
 LabelGeometry LabelGeometry::compute(const LayoutSettings& s) {
     LabelGeometry g;
-    const int type = s.rapor_turu;
+    const int type = s.reportType;
     if (type >= 0 && type <= 6) {
         g.report = Report::Sheet;
         g.columns = type + 1;
@@ -37,54 +37,54 @@ LabelGeometry LabelGeometry::compute(const LayoutSettings& s) {
         return g;
     }
     const bool sheet = g.report == Report::Sheet;
-    g.marginBottom = s.MarginBottomx;
-    g.marginLeft = s.MarginLeftx;
-    g.marginRight = s.MarginRightx;
-    g.marginTop = s.MarginTopx;
+    g.marginBottom = s.marginBottom;
+    g.marginLeft = s.marginLeft;
+    g.marginRight = s.marginRight;
+    g.marginTop = s.marginTop;
 
     // Paper: the label height, the roll's width; a named paper is the printer's.
-    QSizeF paper(sheet ? 210.0 : s.ColumnWidthx * g.columns, s.etiket_yukseklik);
+    QSizeF paper(sheet ? 210.0 : s.labelWidth * g.columns, s.labelHeight);
     const QStringList names = LayoutSettings::paperNames();
-    g.paperName = s.pgtp >= 0 && s.pgtp < names.size() ? names[s.pgtp] : QString();
+    g.paperName = s.paper >= 0 && s.paper < names.size() ? names[s.paper] : QString();
     const QSizeF named = namedPaper(g.paperName);
     if (named.isValid()) paper = named;
-    g.landscape = s.orientationx == 1;
+    g.landscape = s.orientation == 1;
     // Landscape turns the page.
     g.paper = g.landscape ? paper.transposed() : paper;
-    g.acrossFirst = s.rColumnTraversal != 0;
-    g.direction = s.nesne_yonu == 1 ? 90 : s.nesne_yonu == 2 ? 270 : 0;
-    g.columnWidth = s.ColumnWidthx - 2;
-    g.bandHeight = s.etiket_yukseklik - 1;
-    g.label = QSizeF(s.ColumnWidthx, s.etiket_yukseklik);
+    g.acrossFirst = s.columnTraversal != 0;
+    g.direction = s.rotation == 1 ? 90 : s.rotation == 2 ? 270 : 0;
+    g.columnWidth = s.labelWidth - 2;
+    g.bandHeight = s.labelHeight - 1;
+    g.label = QSizeF(s.labelWidth, s.labelHeight);
 
     g.barcode.rect =
-        QRectF(s.RzSpinEdit4, s.RzSpinEdit3, sheet ? s.RzSpinEdit2 - 0.5 : s.RzSpinEdit2, s.RzSpinEdit1);
+        QRectF(s.barcodeLeft, s.barcodeTop, sheet ? s.barcodeWidth - 0.5 : s.barcodeWidth, s.barcodeHeight);
     g.barcode.narrowBar = s.narrowBarWidth();
-    g.barcode.humanReadable = s.PrintHumanReadablex;
-    g.barcode.color = sheet ? s.ColorBox1 : QColor(Qt::black);
+    g.barcode.humanReadable = s.humanReadable;
+    g.barcode.color = sheet ? s.barColor : QColor(Qt::black);
 
     for (size_t i = 0; i < 4; ++i) {
-        const auto& d = s.tn[i];
+        const auto& d = s.descriptions[i];
         TextBox& t = g.descriptions[i];
         t.rect = QRectF(d.left, d.top, d.width, d.height);
         t.shown = d.show;
         t.fontPoints = int(whole(d.fontSize));
-        t.color = sheet ? s.ColorBox2 : QColor(Qt::black);
-        t.strikeOut = !sheet && i == 2 && s.tn3_uczl;
+        t.color = sheet ? s.textColor : QColor(Qt::black);
+        t.strikeOut = !sheet && i == 2 && s.line3StruckThrough;
         t.wordWrap = !sheet;
     }
 
-    g.extra.shown = s.ek_goster;
-    g.extra.autoSize = !(s.ek_genislik != 0 && s.ek_yukseklik != 0);
-    g.extra.text = s.ek_metin;
-    g.extra.fontPoints = int(whole(s.ek_yazi_boyut));
-    g.extra.family = s.ek_yazi_tip;
-    g.extra.bold = s.ek_yazi_bold;
-    g.extra.align = s.ek_hiza == 1 ? Align::Right : s.ek_hiza == 2 ? Align::Center : Align::Left;
-    g.extra.rect = QRectF(whole(s.ek_sol), whole(s.ek_ust), whole(s.ek_genislik), whole(s.ek_yukseklik));
+    g.extra.shown = s.extraShown;
+    g.extra.autoSize = !(s.extraWidth != 0 && s.extraHeight != 0);
+    g.extra.text = s.extraText;
+    g.extra.fontPoints = int(whole(s.extraFontSize));
+    g.extra.family = s.extraFontName;
+    g.extra.bold = s.extraBold;
+    g.extra.align = s.extraAlignment == 1 ? Align::Right : s.extraAlignment == 2 ? Align::Center : Align::Left;
+    g.extra.rect = QRectF(whole(s.extraLeft), whole(s.extraTop), whole(s.extraWidth), whole(s.extraHeight));
 
-    g.logo = QRectF(s.logo_left, s.logo_top, s.logo_w, s.logo_h);
-    g.domesticLogo = QRectF(s.ym_logo_left, s.ym_logo_top, s.ym_logo_w, s.ym_logo_h);
+    g.logo = QRectF(s.logoLeft, s.logoTop, s.logoWidth, s.logoHeight);
+    g.domesticLogo = QRectF(s.domesticLogoLeft, s.domesticLogoTop, s.domesticLogoWidth, s.domesticLogoHeight);
     return g;
 }
 

@@ -27,10 +27,10 @@ bool pictureWanted(const QString& path, int height, int width) {
 
 QString PrintRun::missingLabelSize(const LayoutSettings& s) {
     QStringList zero;
-    if (!(s.etiket_yukseklik > 0))
-        zero << QStringLiteral("Etiket Yüksekliği %1 mm").arg(TextRules::shortestDecimal(s.etiket_yukseklik));
-    if (!(s.ColumnWidthx > 0))
-        zero << QStringLiteral("Etiket Genişliği %1 mm").arg(TextRules::shortestDecimal(s.ColumnWidthx));
+    if (!(s.labelHeight > 0))
+        zero << QStringLiteral("Etiket Yüksekliği %1 mm").arg(TextRules::shortestDecimal(s.labelHeight));
+    if (!(s.labelWidth > 0))
+        zero << QStringLiteral("Etiket Genişliği %1 mm").arg(TextRules::shortestDecimal(s.labelWidth));
     if (zero.isEmpty()) return {};
     return QStringLiteral("\r\nEtiket ölçüleri girilmemiş: %1.\r\n\r\nAyarlar sayfasında etiket "
                           "yüksekliğini ve genişliğini girip \"Ayarları Kaydet\" ile kaydedin ya da \"Ayar "
@@ -106,37 +106,36 @@ LabelRows PrintRun::buildRows(RecordTable& table, int mode, const QByteArray& lo
 
 std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
     const LayoutSettings& s = c.settings;
-    // 1. Logos: shown when the file is there and its box has a size.
+    // Logos: shown when the file is there and its box has a size.
     const QString logoPath = c.programDir + QStringLiteral("Logo.bmp");
     const QString domesticPath = c.programDir + QStringLiteral("YMLogo.bmp");
-    const bool logoFlag = pictureWanted(logoPath, s.logo_h, s.logo_w);
-    const bool domesticFlag = pictureWanted(domesticPath, s.ym_logo_h, s.ym_logo_w);
+    const bool logoFlag = pictureWanted(logoPath, s.logoHeight, s.logoWidth);
+    const bool domesticFlag = pictureWanted(domesticPath, s.domesticLogoHeight, s.domesticLogoWidth);
 
-    // 2. Report type.
-    // A type outside the list (an edited ini file) is no layout either.
+    // The report type; a type outside the list (an edited ini file) is no layout either.
     const QStringList types = LayoutSettings::reportTypeNames();
-    if (s.rapor_turu < 0 || s.rapor_turu >= types.size() || types[s.rapor_turu] == QLatin1String("---")) {
+    if (s.reportType < 0 || s.reportType >= types.size() || types[s.reportType] == QLatin1String("---")) {
         c.messages.show(Messages::Kind::Plain, Messages::defaultCaption(Messages::Kind::Plain),
                         QStringLiteral("RAPOR TÜRÜ GEÇERSİZ"), Messages::Ok, Messages::Ok);
         return std::nullopt;
     }
-    // 3.
+    // The grid takes the focus where the record page shows.
     if (c.focusGrid) c.focusGrid();
-    // 4. Template check, for every report type.
+    // The report template must be there, for every report type.
     if (!QFileInfo::exists(c.programDir + QStringLiteral("rapx.rtm"))) {
         c.messages.error(
             QStringLiteral("\r\nRapor dosyası bulunamadı.\r\n\r\nLütfen programı kapatın ve Programın "
                            "Kurulumunu çalıştırın."));
         return std::nullopt;
     }
-    // 5. Unsaved record.
+    // A record being edited stops the run.
     if (c.table.state() == RecordTable::State::Insert || c.table.state() == RecordTable::State::Edit) {
         c.messages.warning(
             QStringLiteral("\r\nAktif kayıtta değişiklik yapılmış.\r\n\r\nDeğişikliği iptal edin veya "
                            "kaydedin.\r\n\r\n*** İşlem gerçekleştirilmedi."));
         return std::nullopt;
     }
-    // 6.
+    // Without records there is nothing to print.
     if (c.table.recordCount() == 0) return std::nullopt;
     // Without a layout (a first run: no layout file, the page's initial values)
     // every label would come out blank; say so once instead of printing them.
@@ -149,7 +148,7 @@ std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
     // current record ends up, not at every step (a grid nobody sees would
     // otherwise follow a million moves).
     const RecordTable::QuietMoves quiet(c.table);
-    // 7.-9. Rows. Each picture file is read once, when a row first needs it,
+    // The label rows. Each picture file is read once, when a row first needs it,
     // and its bytes are shared by every row.
     const QByteArray logo = logoFlag ? readPicture(logoPath) : QByteArray();
     QByteArray domestic;
@@ -162,16 +161,16 @@ std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
         return domestic;
     };
     PrintJob job;
-    job.rows = buildRows(c.table, mode, logo, domesticLogo, s.chkYerliAktif, domesticFlag);
+    job.rows = buildRows(c.table, mode, logo, domesticLogo, s.domesticByOrigin, domesticFlag);
     if (job.rows.empty()) return std::nullopt;
 
-    // 10. Layout and barcode type.
+    // The layout and the barcode type.
     job.geometry = LabelGeometry::compute(s);
     job.barcodeType = c.barcodeType >= 0 && c.barcodeType < Barcode::kTypeCount ? c.barcodeType : 0;
     job.showLogo = logoFlag;
     job.showDomesticLogo = domesticFlag;
 
-    // 11. Content check of every record, sheet layouts only.
+    // Every record's number checked against the barcode type, sheet layouts only.
     if (job.geometry.report == LabelGeometry::Report::Sheet && job.barcodeType >= Barcode::Ean13) {
         c.table.first();
         while (!c.table.atEnd()) {
@@ -182,7 +181,7 @@ std::optional<PrintJob> PrintRun::prepare(const Context& c, int mode) {
             c.table.next();
         }
     }
-    // 12. The caller produces the report; sheet layouts start from the first record.
+    // The caller produces the report; sheet layouts start from the first record.
     if (job.geometry.report == LabelGeometry::Report::Sheet) c.table.first();
     return job;
 }

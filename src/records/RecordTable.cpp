@@ -346,7 +346,7 @@ void RecordTable::open(const QString& path) {
     m_state = State::Browse;
     m_modified = false;
     m_cur = m_rowids.empty() ? -1 : 0;
-    m_eof = m_bof = m_rowids.empty();
+    m_eof = m_rowids.empty();
     loadCurrent();
     Q_EMIT resetDone();
     m_restructuring = false;
@@ -453,7 +453,7 @@ void RecordTable::reloadRows() {
         const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), currentId);
         m_cur = it != m_rowids.end() && *it == currentId ? int(it - m_rowids.begin())
                                                          : std::min(std::max(m_cur, 0), recordCount() - 1);
-        m_eof = m_bof = recordCount() == 0;
+        m_eof = recordCount() == 0;
         loadCurrent();
     }
     Q_EMIT resetDone();
@@ -493,7 +493,7 @@ void RecordTable::append() {
     m_cur = row;
     m_buf = LabelRecord();
     m_modified = false;
-    m_eof = m_bof = false;
+    m_eof = false;
     m_state = State::Insert;
     if (!m_quiet) Q_EMIT rowsInserted();
     m_restructuring = false;
@@ -604,7 +604,7 @@ void RecordTable::post() {
     m_shown = r;
     m_modified = false;
     m_state = State::Browse;
-    m_eof = m_bof = false;
+    m_eof = false;
     if (m_store->inTransaction) {
         if (!m_store->replacing) m_uncommitted.push_back(r); // a replacement is rolled back whole
         if (++m_store->sinceCommit >= kBatchSize && !m_store->replacing) commitBatch();
@@ -636,7 +636,7 @@ void RecordTable::cancel() {
         m_cur = std::min(m_savedCur, recordCount() - 1);
         if (m_cur < 0 && recordCount() > 0) m_cur = 0;
         loadCurrent();
-        m_eof = m_bof = recordCount() == 0;
+        m_eof = recordCount() == 0;
         if (!m_quiet) Q_EMIT rowsRemoved();
         m_restructuring = false;
         if (!m_quiet) Q_EMIT stateChanged();
@@ -695,7 +695,7 @@ void RecordTable::remove() {
     m_rowids.erase(m_rowids.begin() + row);
     m_store->cache.erase(id);
     if (m_cur >= recordCount()) m_cur = recordCount() - 1;
-    m_eof = m_bof = recordCount() == 0;
+    m_eof = recordCount() == 0;
     loadCurrent();
     if (!m_quiet) Q_EMIT rowsRemoved();
     m_restructuring = false;
@@ -714,7 +714,7 @@ void RecordTable::removeAll() {
     m_rowids.clear();
     m_store->cache.clear();
     m_cur = -1;
-    m_eof = m_bof = true;
+    m_eof = true;
     loadCurrent();
     Q_EMIT resetDone();
     m_restructuring = false;
@@ -733,7 +733,6 @@ void RecordTable::first() {
     requireOpen();
     checkBrowseMode();
     m_cur = recordCount() > 0 ? 0 : -1;
-    m_bof = true;
     m_eof = recordCount() == 0;
     loadCurrent();
     if (!m_quiet) Q_EMIT currentChanged(m_cur);
@@ -743,7 +742,7 @@ void RecordTable::last() {
     requireOpen();
     checkBrowseMode();
     m_cur = recordCount() - 1;
-    m_bof = m_eof = recordCount() == 0;
+    m_eof = recordCount() == 0;
     loadCurrent();
     if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
@@ -753,7 +752,7 @@ void RecordTable::next() {
     checkBrowseMode();
     if (m_cur + 1 < recordCount()) {
         ++m_cur;
-        m_bof = m_eof = false;
+        m_eof = false;
         loadCurrent();
         if (!m_quiet) Q_EMIT currentChanged(m_cur);
     } else {
@@ -766,11 +765,9 @@ void RecordTable::prior() {
     checkBrowseMode();
     if (m_cur > 0) {
         --m_cur;
-        m_bof = m_eof = false;
+        m_eof = false;
         loadCurrent();
         if (!m_quiet) Q_EMIT currentChanged(m_cur);
-    } else {
-        m_bof = true;
     }
 }
 
@@ -782,7 +779,7 @@ void RecordTable::moveTo(int row) {
     row = std::clamp(row, 0, recordCount() - 1);
     if (row == m_cur) return;
     m_cur = row;
-    m_bof = m_eof = false;
+    m_eof = false;
     loadCurrent();
     if (!m_quiet) Q_EMIT currentChanged(m_cur);
 }
@@ -941,7 +938,7 @@ void RecordTable::replaceAll(const std::function<void(RecordTable&)>& load) {
         m_rowids.clear();
         m_store->cache.clear();
         m_cur = -1;
-        m_eof = m_bof = true;
+        m_eof = true;
         load(*this);
         if (m_state != State::Browse) cancel(); // a half-filled record is not part of the set
         m_store->exec("COMMIT", action);
@@ -1049,7 +1046,7 @@ void RecordTable::resyncAfterFailure() {
         m_cur = std::min(std::max(m_cur, 0), recordCount() - 1);
         if (m_state == State::Browse) loadCurrent();
     }
-    m_eof = m_bof = recordCount() == 0;
+    m_eof = recordCount() == 0;
     Q_EMIT resetDone();
     m_restructuring = false;
     if (!m_quiet) Q_EMIT currentChanged(m_cur);

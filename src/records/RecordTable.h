@@ -53,7 +53,6 @@ public:
     // -1 when there is no current record.
     int currentRow() const { return m_cur; }
     bool atEnd() const { return m_eof; }
-    bool atStart() const { return m_bof; }
     const LabelRecord& current() const { return m_buf; }
     QString fieldText(Field f) const { return m_buf.display(f); }
     // What the grid shows for a row: the edit buffer for the current row.
@@ -196,7 +195,6 @@ private:
     int m_cur = -1;
     int m_savedCur = -1;
     bool m_eof = true;
-    bool m_bof = true;
     int m_batchDepth = 0;
     bool m_restructuring = false;
     bool m_quiet = false;

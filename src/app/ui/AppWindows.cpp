@@ -5,6 +5,7 @@
 #include "erp/ErpPasswords.h"
 #include "erp/ui/Teta_sql1.h"
 #include "erp/ui/Teta_sql_cari_sec.h"
+#include "erp/ui/Teta_sql_siparis_sec.h"
 #include "erp/ui/Tetabar2stokAl.h"
 #include "erp/ui/Tfiyat_sec.h"
 #include "erp/ui/Tsql_ayarlari.h"

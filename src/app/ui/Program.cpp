@@ -23,7 +23,7 @@ public:
     Button show(Kind kind, const QString& caption, const QString& text, int buttons,
                 Button defaultButton) override {
         const int before = m_log.count();
-        m_log.note(kind, text);
+        m_log.note(kind);
         if (m_echo && m_log.count() > before) ConsoleMessages::writeLine(caption, text);
         return m_boxes.show(kind, caption, text, buttons, defaultButton);
     }

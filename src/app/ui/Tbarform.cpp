@@ -18,6 +18,7 @@
 #include "docmodule/ui/Tvanto_bar.h"
 #include "erp/ui/Teta_sql1.h"
 #include "erp/ui/Teta_sql_cari_sec.h"
+#include "erp/ui/Teta_sql_siparis_sec.h"
 #include "erp/ui/Tetabar2stokAl.h"
 #include "erp/ui/Tsql_ayarlari.h"
 #include "numbering/ui/Tean_x_numarator.h"
@@ -422,7 +423,7 @@ void Tbarform::FormClose() {
 }
 
 IniFile Tbarform::settingsFile() const {
-    return IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
+    return IniFile(GeneralSettings::filePath(m_ctx.programDir));
 }
 
 // --- layout files -----------------------------------------------------------
@@ -439,12 +440,12 @@ void Tbarform::loadLayoutFile() {
     setPanel(1, QStringLiteral("Ayar Dosyası: ") + yapilandirma_fl);
     const LayoutSettings s = LayoutFileStore(pbdzn).load(yapilandirma_fl, m_settings->settings());
     m_settings->setSettings(s);
-    wwDBGrid1->setCellSelection(m_settings->settings().chkHucreSecimli);
+    wwDBGrid1->setCellSelection(m_settings->settings().gridCellSelection);
 }
 
 void Tbarform::RzBitBtn17Click() {
     const LayoutSettings& s = m_settings->settings();
-    if (s.RzSpinEdit2 > s.ColumnWidthx)
+    if (s.barcodeWidth > s.labelWidth)
         m_ctx.messages.show(
             Messages::Kind::Information, QStringLiteral("Dikkat"),
             QStringLiteral("\r\nBarkod genişliği, Etiken genişliğinden büyük.\r\n* Kayıt işlemine "

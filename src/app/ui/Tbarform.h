@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "common/ui/ModalForm.h"
+#include "common/ui/UiContext.h"
 #include "printing/PrintJob.h"
 #include "records/DataFolder.h"
 #include "records/RecordTable.h"

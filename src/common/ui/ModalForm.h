@@ -3,11 +3,6 @@
 #include <QDialog>
 #include <QString>
 
-class CredentialStore;
-class FileChooser;
-class ReportOutput;
-class Messages;
-
 // A dialog whose show and close logic can run without exec(), so tests drive
 // it headless: formShow() runs when it is shown, formClose() when it closes
 // by OK, cancel or the close box alike.
@@ -28,14 +23,4 @@ class ModalRunner {
 public:
     virtual ~ModalRunner() = default;
     virtual int run(QDialog& dialog);
-};
-
-// What every window of the program shares.
-struct UiContext {
-    Messages& messages;
-    ModalRunner& modal;
-    FileChooser& files;
-    ReportOutput& output;
-    QString programDir;                     // ends in '/'
-    CredentialStore* credentials = nullptr; // null: the system's credential store
 };

@@ -1,6 +1,6 @@
 #include "Tbar_yazdir1.h"
 
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 
@@ -57,7 +57,7 @@ Tbar_yazdir1::Tbar_yazdir1(UiContext& ctx, QWidget* parent) : ModalForm(parent),
 void Tbar_yazdir1::formShow() {
     prnList->clear();
     prnList->addItems(QPrinterInfo::availablePrinterNames());
-    const IniFile ini(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
+    const IniFile ini(GeneralSettings::filePath(m_ctx.programDir));
     e1->setValue(ini.readInteger(kSection, QStringLiteral("e1"), 1));
     e2->setValue(ini.readInteger(kSection, QStringLiteral("e2"), 1));
     drpTur->setCurrentIndex(
@@ -72,7 +72,7 @@ void Tbar_yazdir1::formShow() {
 void Tbar_yazdir1::formClose(int) {
     runGuarded(m_ctx.messages, [this] {
         auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-        IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile))
+        IniFile(GeneralSettings::filePath(m_ctx.programDir))
             .writeValues(kSection, {{QStringLiteral("e1"), QString::number(e1->value())},
                                     {QStringLiteral("e2"), QString::number(e2->value())},
                                     {QStringLiteral("drpTur"), QString::number(drpTur->currentIndex())},

@@ -1,7 +1,7 @@
 #include "ErpWindow.h"
 
 #include "ErpWaitPanel.h"
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "common/AppError.h"
 #include "common/IniFile.h"
 #include "erp/ErpPasswords.h"
@@ -58,7 +58,7 @@ void ErpWindow::closeWhenIdle() {
 }
 
 QString ErpWindow::settingsPath() const {
-    return m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile);
+    return GeneralSettings::filePath(m_ctx.programDir);
 }
 
 void ErpWindow::connectErp() {

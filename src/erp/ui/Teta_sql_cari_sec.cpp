@@ -1,7 +1,7 @@
 #include "Teta_sql_cari_sec.h"
 
 #include "AccountListModel.h"
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "app/ui/Tbarform.h"
 #include "common/AppError.h"
 #include "common/Codepage.h"
@@ -143,8 +143,7 @@ void Teta_sql_cari_sec::formShow() {
     const int numbering = ini.readInteger(kGenel, QStringLiteral("chknn"), 0);
     chknn->setCurrentIndex(numbering >= 0 && numbering < 3 ? numbering : -1);
     Memo1->setReadOnly(ini.readBool(kGenel, QStringLiteral("cs_tanim2_readonly"), false));
-    if (auto* orders = dynamic_cast<Teta_sql_siparis_sec*>(this))
-        orders->orderStates = ini.readString(kGenel, QStringLiteral("SiparisTurListesi"));
+    readSettings(ini);
     runGuarded(m_ctx.messages, [this] {
         connectErp();
         Edit1->setFocus();
@@ -247,26 +246,4 @@ bool Teta_sql_cari_sec::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return ErpWindow::eventFilter(watched, event);
-}
-
-Teta_sql_siparis_sec::Teta_sql_siparis_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords,
-                                           QWidget* parent)
-    : Teta_sql_cari_sec(ctx, main, passwords, parent, true) {
-    setObjectName(QStringLiteral("eta_sql_siparis_sec"));
-    setWindowTitle(QStringLiteral("ETA Websis Sipariş Cari Seçimi"));
-    grid->setColumnWidth(1, 300);
-    grid->setColumnWidth(3, 120);
-}
-
-void Teta_sql_siparis_sec::loadList() {
-    // The states are values bound to the query, never SQL text.
-    const auto states = AddressLabels::parseOrderStates(orderStates);
-    if (!states)
-        throw AppError(
-            QStringLiteral("\r\nbarkod_ayarlar.ini, [genel] SiparisTurListesi ayarı okunamadı: \"%1\"\r\n\r\n"
-                           "Değerler virgülle ayrılmış sayılar ya da tek tırnak içinde metinler olmalıdır "
-                           "(örnek: 1, 2 veya 'A', 'B'). Sipariş listelenmedi.")
-                .arg(orderStates));
-    m_model->setRows(AddressLabels::loadOrders(m_connection, *states));
-    if (m_filter->rowCount() > 0) grid->setCurrentIndex(m_filter->index(0, 0));
 }

@@ -3,6 +3,7 @@
 #include "ErpWindow.h"
 
 class AccountFilter;
+class IniFile;
 class AccountListModel;
 class QComboBox;
 class QLineEdit;
@@ -45,6 +46,8 @@ public:
 protected:
     // Loads the list from the database (orders in the twin window).
     virtual void loadList();
+    // Settings of its own a subclass reads on show, after the shared ones.
+    virtual void readSettings(const IniFile&) {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     AccountListModel* m_model;
@@ -52,16 +55,4 @@ protected:
 
 private:
     int currentSourceRow() const;
-};
-
-// "ETA Websis Sipariş Cari Seçimi": the same, for the customers of the ERP's
-// web orders, one row per order, narrowed by the order states of the setting
-// "SiparisTurListesi".
-class Teta_sql_siparis_sec : public Teta_sql_cari_sec {
-public:
-    Teta_sql_siparis_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr);
-    QString orderStates; // "SiparisTurListesi" as read on show
-
-protected:
-    void loadList() override;
 };

@@ -1,6 +1,6 @@
 #include "Tfiyat_sec.h"
 
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 
@@ -47,7 +47,7 @@ Tfiyat_sec::Tfiyat_sec(UiContext& ctx, QWidget* parent) : ModalForm(parent), m_c
 }
 
 void Tfiyat_sec::formShow() {
-    const IniFile ini(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
+    const IniFile ini(GeneralSettings::filePath(m_ctx.programDir));
     const int type = ini.readInteger(QStringLiteral("eta_sql"), QStringLiteral("drpSTKFIYNO"), 1);
     drpSTKFIYNO->setCurrentIndex(type >= 0 && type < drpSTKFIYNO->count() ? type : -1);
     drpSTKFIYITEMNO->setValue(
@@ -57,7 +57,7 @@ void Tfiyat_sec::formShow() {
 
 void Tfiyat_sec::formClose(int) {
     runGuarded(m_ctx.messages, [this] {
-        IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile))
+        IniFile(GeneralSettings::filePath(m_ctx.programDir))
             .writeValues(QStringLiteral("eta_sql"),
                          {{QStringLiteral("drpSTKFIYNO"), QString::number(drpSTKFIYNO->currentIndex())},
                           {QStringLiteral("drpSTKFIYITEMNO"), QString::number(drpSTKFIYITEMNO->value())}});

@@ -1,6 +1,6 @@
 #include "Tsql_ayarlari.h"
 
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "erp/ErpPasswords.h"
@@ -50,7 +50,7 @@ Tsql_ayarlari::Tsql_ayarlari(UiContext& ctx, ErpPasswords& passwords, QWidget* p
 
 void Tsql_ayarlari::formShow() {
     const ErpSettings s =
-        ErpSettings::read(IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile)));
+        ErpSettings::read(IniFile(GeneralSettings::filePath(m_ctx.programDir)));
     xServer->setText(s.server);
     xDatabase->setText(s.db);
     xUsername->setText(s.usr);
@@ -58,7 +58,7 @@ void Tsql_ayarlari::formShow() {
 }
 
 void Tsql_ayarlari::RzBitBtn17Click() {
-    IniFile ini(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
+    IniFile ini(GeneralSettings::filePath(m_ctx.programDir));
     ErpSettings s = ErpSettings::read(ini);
     s.server = xServer->text();
     s.db = xDatabase->text();

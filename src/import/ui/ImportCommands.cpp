@@ -1,6 +1,6 @@
 #include "ImportCommands.h"
 
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "app/ui/Tbarform.h"
 #include "common/AppError.h"
 #include "common/Messages.h"
@@ -128,7 +128,7 @@ void ImportCommands::BellektenVeriOku21Click() {
     if (!m_w.commitTyping()) return;
     QString text;
     if (!pasteIntoBuffer(&text)) return;
-    const auto parsed = ClipboardRead::parse(text, m_w.settingsPage()->settings().chkdno);
+    const auto parsed = ClipboardRead::parse(text, m_w.settingsPage()->settings().dnoToDn);
     if (!parsed) return;
     m_w.TTAB().appendWithValues({parsed->number, parsed->description, parsed->reference});
     afterClipboardRead();

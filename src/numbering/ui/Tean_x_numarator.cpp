@@ -1,6 +1,6 @@
 #include "Tean_x_numarator.h"
 
-#include "app/GeneralSettings.h"
+#include "common/GeneralSettings.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
 
@@ -73,7 +73,7 @@ Tean_x_numarator::Tean_x_numarator(UiContext& ctx, QWidget* parent) : ModalForm(
 }
 
 void Tean_x_numarator::formShow() {
-    const IniFile ini(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile));
+    const IniFile ini(GeneralSettings::filePath(m_ctx.programDir));
     e1->setValue(ini.readInteger(kSection, QStringLiteral("e1"), 1));
     e2->setValue(ini.readInteger(kSection, QStringLiteral("e2"), 1));
     chk1x->setChecked(ini.readBool(kSection, QStringLiteral("chk1x"), false));
@@ -81,7 +81,7 @@ void Tean_x_numarator::formShow() {
 
 void Tean_x_numarator::formClose(int) {
     runGuarded(m_ctx.messages, [this] {
-        IniFile(m_ctx.programDir + QString::fromLatin1(GeneralSettings::kSettingsFile))
+        IniFile(GeneralSettings::filePath(m_ctx.programDir))
             .writeValues(kSection, {{QStringLiteral("e1"), QString::number(e1->value())},
                                     {QStringLiteral("e2"), QString::number(e2->value())},
                                     {QStringLiteral("chk1x"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ui/ModalForm.h"
+#include "common/ui/UiContext.h"
 #include "numbering/Numerators.h"
 
 class QCheckBox;

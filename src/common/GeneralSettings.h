@@ -20,6 +20,8 @@ struct GeneralSettings {
     bool SiparisVeriAl = true;
     QString _httpx = QString::fromLatin1(kDefaultNumberService);
 
+    // The settings file of a program folder (`programDir` ends in '/').
+    static QString filePath(const QString& programDir);
     // Missing keys and values that do not parse give the defaults above.
     static GeneralSettings read(const IniFile& ini);
 };

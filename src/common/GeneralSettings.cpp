@@ -2,6 +2,10 @@
 
 #include "common/IniFile.h"
 
+QString GeneralSettings::filePath(const QString& programDir) {
+    return programDir + QString::fromLatin1(kSettingsFile);
+}
+
 GeneralSettings GeneralSettings::read(const IniFile& ini) {
     const GeneralSettings d;
     const QString s = QString::fromLatin1(kSection);
