@@ -191,9 +191,9 @@ private Q_SLOTS:
                              [](const StockRow& r) { return r.STKBARKOD == "8691234000038"; }) -
                 rows.begin());
         s->list()->toggle(skipped);
-        s->drpTanim[0]->setText("%StokCinsi");
-        s->drpTanim[1]->setText("Fiyat: %Fiyat TL");
-        s->drpTanim[3]->setText("%Barkod / %Birim2");
+        s->findChild<QLineEdit*>(QStringLiteral("drpTanim1"))->setText("%StokCinsi");
+        s->findChild<QLineEdit*>(QStringLiteral("drpTanim2"))->setText("Fiyat: %Fiyat TL");
+        s->findChild<QLineEdit*>(QStringLiteral("drpTanim4"))->setText("%Barkod / %Birim2");
         app.addRecord("önceki");
         s->Button4Click();
         QCOMPARE(s->result(), int(QDialog::Accepted));
@@ -287,8 +287,8 @@ private Q_SLOTS:
         Tbarform& w = app.start();
         Tetabar2stokAl* b = w.forms().etabar2stokAl;
         b->formShow();
-        b->drpTanim[0]->setText("%StokKodu %StokCinsi");
-        b->drpTanim[1]->setText("%Fiyat %Mensei");
+        b->findChild<QLineEdit*>(QStringLiteral("drpTanim1"))->setText("%StokKodu %StokCinsi");
+        b->findChild<QLineEdit*>(QStringLiteral("drpTanim2"))->setText("%Fiyat %Mensei");
         b->drpSTKFIYNO->setCurrentIndex(priceType);
         b->drpSTKFIYITEMNO->setValue(priceNumber);
         b->txtBarkod->setText(barcode);

@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(w.yapilandirma_fl,
                  QStringLiteral("barkod_ayarlar.ini"));            // the missing file falls back silently
         QCOMPARE(w.settingsPage()->rapor_turu->currentIndex(), 1); // no number: the default
-        QCOMPARE(w._httpx, QStringLiteral("http://sunucu/vanto"));
+        QCOMPARE(w.generalSettings()._httpx, QStringLiteral("http://sunucu/vanto"));
         QVERIFY(app.messages.shown.isEmpty());
 
         // F3 follows the hidden customer item, F5 the visible order item.

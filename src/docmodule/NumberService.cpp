@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/Codepage.h"
 #include "common/TextRules.h"
+#include "records/RecordTable.h"
 
 #include <QEventLoop>
 #include <QNetworkProxy>
@@ -335,4 +336,13 @@ std::optional<qint64> NumberService::parseInteger(const QString& text) {
     // toLongLong accepts blanks around; the number must be the text itself.
     if (!ok || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
     return v;
+}
+
+int NumberService::appendSeries(RecordTable& t, const QStringList& lines) {
+    return t.appendRun([&](RecordTable& t) {
+        for (const QString& line : lines) {
+            const QString n = TextRules::trimControl(line);
+            if (parseInteger(n).value_or(0) > 0) t.appendWithValues({n});
+        }
+    });
 }

@@ -6,6 +6,7 @@
 
 class QEventLoop;
 class QTcpSocket;
+class RecordTable;
 
 // The number page of the document server: GET "<address>?@=<count>" answers
 // one number per line, as 8-bit Turkish text.
@@ -38,6 +39,12 @@ public:
 
     // A signed 64-bit integer in decimal, nothing else.
     static std::optional<qint64> parseInteger(const QString& text);
+
+    // A series answer (normalised lines) as records, in one run of appends:
+    // each line, trimmed, that is a number above 0 becomes a record's
+    // number; other lines are passed over. Returns the records added. Throws
+    // AppError (saying how many records the file kept).
+    static int appendSeries(RecordTable& t, const QStringList& lines);
 
 private:
     QString m_address;

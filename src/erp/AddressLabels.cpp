@@ -2,6 +2,7 @@
 
 #include "ErpConnection.h"
 #include "common/TextRules.h"
+#include "records/RecordTable.h"
 
 
 namespace AddressLabels {
@@ -183,6 +184,31 @@ std::vector<std::optional<Address>> findAddresses(ErpConnection& c, const QStrin
             if ((out.size() & 15) == 0) s.progress(int(out.size()));
         }
         return out;
+    });
+}
+
+QStringList labelledAccounts(const std::vector<AccountRow>& rows) {
+    QStringList accounts;
+    for (const AccountRow& r : rows)
+        if (r.copies > 0) accounts << r.code;
+    return accounts;
+}
+
+void appendLabels(RecordTable& t, const std::vector<AccountRow>& rows,
+                  const std::vector<std::optional<Address>>& addresses, const QString& templ, int numbering) {
+    t.appendRun([&](RecordTable& t) {
+        size_t k = 0;
+        for (const AccountRow& r : rows) {
+            if (r.copies <= 0) continue;
+            if (const auto& address = addresses.at(k++)) {
+                const QString text = fill(templ, r.title, *address);
+                for (int i = 1; i <= r.copies; ++i)
+                    t.appendWithValues(
+                        {r.code, titleLine(r.title, i, r.copies, numbering), text, {}, {}, QStringLiteral("1")});
+            } else {
+                t.appendWithValues({r.code, r.title, QString(), {}, {}, QStringLiteral("1")});
+            }
+        }
     });
 }
 

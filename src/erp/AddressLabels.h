@@ -9,6 +9,7 @@
 #include <vector>
 
 class ErpConnection;
+class RecordTable;
 
 // Address labels for ERP customer accounts and web orders: one row per
 // account (or order) with a number of copies.
@@ -47,5 +48,15 @@ QString titleLine(const QString& title, int copy, int copies, int numbering);
 // in one call (the query prepared once). Throws AppError.
 QString addressQuery();
 std::vector<std::optional<Address>> findAddresses(ErpConnection& c, const QStringList& accounts, int item);
+
+// The accounts that get labels (copies above 0), in list order.
+QStringList labelledAccounts(const std::vector<AccountRow>& rows);
+// The labels as records, in one run of appends: for each labelled account
+// (its address from `addresses`, in the order of labelledAccounts) one record
+// per copy with the title line and the filled template, quantity 1; an account
+// without its address gets one record with the bare title. Throws AppError
+// (saying how many records the file kept).
+void appendLabels(RecordTable& t, const std::vector<AccountRow>& rows,
+                  const std::vector<std::optional<Address>>& addresses, const QString& templ, int numbering);
 
 } // namespace AddressLabels

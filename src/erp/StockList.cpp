@@ -2,6 +2,7 @@
 
 #include "ErpConnection.h"
 #include "common/TextRules.h"
+#include "records/RecordTable.h"
 #include "common/NumericPicture.h"
 
 #include <QVariant>
@@ -93,6 +94,31 @@ QString fill(const QString& templ, int index, const Values& v) {
 }
 
 } // namespace DescriptionTemplate
+
+namespace StockList {
+
+int appendTicked(RecordTable& t, const std::vector<StockRow>& rows, const DescriptionTemplate::Templates& templates,
+                 const std::function<void(int)>& progress) {
+    return t.appendRun([&](RecordTable& t) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const StockRow& r = rows[i];
+            if (r.SECILDI) {
+                const DescriptionTemplate::Values v{r.STKKOD,  r.STKCINSI,  r.MENSEI, r.BIRIMI,
+                                                    r.BIRIMI2, r.STKBARKOD, r.FIYAT};
+                t.append();
+                t.setField(Field::NM, r.STKBARKOD);
+                for (int k = 0; k < 4; ++k)
+                    if (!templates[size_t(k)].isEmpty())
+                        t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templates[size_t(k)], k, v));
+                t.setField(Field::MENSEI, r.MENSEI);
+                t.post();
+            }
+            if ((i & 63) == 0 && progress) progress(int(i + 1));
+        }
+    });
+}
+
+} // namespace StockList
 
 PriceLookup::PriceLookup(ErpSession& s, int typeIndex) : m_q(std::make_unique<ErpStatement>(s.statement())) {
     const int k = typeIndex + 1;
@@ -193,4 +219,22 @@ ScanResult ScanResult::lookup(ErpConnection& c, const QString& barcode, int type
         r.price = PriceLookup(s, typeIndex).find(r.code, number);
         return r;
     });
+}
+
+void ScanResult::appendRecord(RecordTable& t, const QString& barcode,
+                              const DescriptionTemplate::Templates& templates) const {
+    const DescriptionTemplate::Values v{code, name, origin, unit1, unit2, barcode, price.value_or(0)};
+    t.append();
+    try {
+        t.setField(Field::NM, barcode);
+        for (int k = 0; k < 4; ++k)
+            if (!templates[size_t(k)].isEmpty())
+                t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templates[size_t(k)], k, v));
+        t.setField(Field::MENSEI, origin == QLatin1String("052") ? QStringLiteral("TR") : origin);
+        t.setAdet(1);
+        t.post();
+    } catch (...) {
+        t.cancel();
+        throw;
+    }
 }

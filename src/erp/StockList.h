@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -9,6 +11,7 @@
 class ErpConnection;
 class ErpSession;
 class ErpStatement;
+class RecordTable;
 
 // One row of the stock list: a stock card with one of its barcodes.
 struct StockRow {
@@ -40,6 +43,9 @@ namespace DescriptionTemplate {
 
 QStringList placeholders();
 
+// The templates of description lines 1 to 4; an empty one leaves its line alone.
+using Templates = std::array<QString, 4>;
+
 struct Values {
     QString stockCode, stockName, origin, unit1, unit2, barcode;
     double price = 0;
@@ -51,6 +57,17 @@ QString fill(const QString& templ, int index, const Values& v);
 QString price(double amount);
 
 } // namespace DescriptionTemplate
+
+namespace StockList {
+
+// The ticked rows as label records, in one run of appends: the barcode as
+// number, the description lines from the templates, the origin. `progress`
+// hears now and then how many rows were looked at. Returns the records added.
+// Throws AppError (saying how many records the file kept).
+int appendTicked(RecordTable& t, const std::vector<StockRow>& rows, const DescriptionTemplate::Templates& templates,
+                 const std::function<void(int)>& progress = {});
+
+} // namespace StockList
 
 // The n-th price of a stock card, by price type (index 0 purchase, 1 sales,
 // anything else all prices), on a call's session. The statement is prepared
@@ -84,4 +101,10 @@ struct ScanResult {
     // The three lookups in one call. Throws AppError: a failing query is never
     // taken for a barcode or price that is not there.
     static ScanResult lookup(ErpConnection& c, const QString& barcode, int typeIndex, int number);
+
+    // The label record of a found card: the scanned barcode as number, the
+    // description lines from the templates (no price counts as 0), origin
+    // "052" written "TR", quantity 1. A record the file refuses is dropped
+    // whole. Throws AppError.
+    void appendRecord(RecordTable& t, const QString& barcode, const DescriptionTemplate::Templates& templates) const;
 };

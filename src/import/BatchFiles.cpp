@@ -97,6 +97,20 @@ std::vector<StockEx> readStockEx(const QString& path) {
     return out;
 }
 
+void replaceWithStockEx(RecordTable& table, const std::vector<StockEx>& records,
+                        const std::function<void()>& breathe) {
+    table.replaceAll([&](RecordTable& t) {
+        int i = 0;
+        for (const StockEx& r : records) {
+            t.append();
+            t.setField(Field::NM, r.number);
+            t.setField(Field::TN, r.description);
+            t.post();
+            if ((++i & 255) == 0 && breathe) breathe();
+        }
+    });
+}
+
 int appendLines(RecordTable& table, const QString& path, TextFile::Encoding encoding,
                 const std::function<void()>& breathe) {
     return table.appendRun([&](RecordTable& t) {

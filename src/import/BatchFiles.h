@@ -32,6 +32,11 @@ struct StockEx {
     QString description;
 };
 std::vector<StockEx> readStockEx(const QString& path);
+// Replaces every record by the TStokEx.txt records (number and description),
+// in one transaction: the file holds the old records or all the new ones.
+// `breathe` is called now and then. Throws AppError.
+void replaceWithStockEx(RecordTable& table, const std::vector<StockEx>& records,
+                        const std::function<void()>& breathe = {});
 
 // Appends one record per line of a text file (TextFile::forEachLine) with the
 // line as its barcode number, in one quiet batch; `breathe` is called now and

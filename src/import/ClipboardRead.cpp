@@ -4,8 +4,16 @@
 #include "common/TextRules.h"
 
 #include <QRegularExpression>
+#include <QTextDocument>
 
 namespace ClipboardRead {
+
+QString bufferText(const QString& clipboard) {
+    // The text box the clipboard was pasted into read it as a text document.
+    QTextDocument buffer;
+    buffer.setPlainText(clipboard);
+    return TextRules::trimControl(buffer.toPlainText());
+}
 
 qsizetype windowsLength(const QString& text) {
     qsizetype n = text.size();

@@ -8,6 +8,11 @@ namespace ClipboardRead {
 
 constexpr int kNumberLength = 15;
 
+// The clipboard text as the program reads it: through a plain text buffer
+// (line breaks of any kind, line and paragraph separators become one line
+// break, no-break spaces blanks), trimmed.
+QString bufferText(const QString& clipboard);
+
 // The length of the text as a Windows text box counts it: every line break
 // (CR LF, LF or CR) is two characters, CR and LF.
 qsizetype windowsLength(const QString& text);

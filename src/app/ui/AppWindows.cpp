@@ -38,6 +38,7 @@ AppWindows::AppWindows(UiContext& ctx, const QStringList& arguments)
     f.ean_x_numarator = make("Tean_x_numarator", new Tean_x_numarator(ctx, main));
     f.eta_sql1 = make("Teta_sql1", new Teta_sql1(ctx, *main, *m_passwords, main));
     f.fiyat_sec = make("Tfiyat_sec", new Tfiyat_sec(ctx, main));
+    f.eta_sql1->setPriceChoice(*f.fiyat_sec);
     f.eta_sql_cari_sec = make("Teta_sql_cari_sec", new Teta_sql_cari_sec(ctx, *main, *m_passwords, main));
     f.sql_ayarlari = make("Tsql_ayarlari", new Tsql_ayarlari(ctx, *m_passwords, main));
     f.eta_sql_siparis_sec =

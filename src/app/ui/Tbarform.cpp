@@ -40,7 +40,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,8 +97,6 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
     PageControl1->addTab(m_settings, QStringLiteral(" Ayarlar "));
     layout->addWidget(PageControl1, 1);
 
-    Memo1 = named(new QPlainTextEdit(central), QStringLiteral("Memo1"));
-    Memo1->setVisible(false);
     setCentralWidget(central);
 
     lblfile = named(new QStatusBar(this), QStringLiteral("lblfile"));
@@ -112,7 +109,7 @@ Tbarform::Tbarform(UiContext& ctx, QStringList arguments, QWidget* parent)
     }
     setStatusBar(lblfile);
 
-    imports = new ImportCommands(*this, m_ctx);
+    imports = new ImportCommands(*this, m_ctx, this);
     connect(extdenVeriAl1, &QAction::triggered, this,
             [this] { runGuarded(m_ctx.messages, [this] { imports->extdenVeriAl1Click(); }); });
     connect(ExceldenVeriAl1, &QAction::triggered, this,
@@ -370,7 +367,6 @@ void Tbarform::FormShow() {
         yapilandirma_fl = m_genel.aktif_dosya;
         ETASQLCARdenVeriAl1->setVisible(m_genel.CariVeriAl);
         ETAWebsisSiparitenVeriAl1->setVisible(m_genel.SiparisVeriAl);
-        _httpx = m_genel._httpx;
         imports->applyGeneral(m_genel.webyazdir, m_genel.webform1);
         const int report = m_genel.rapor_turu;
         m_settings->rapor_turu->setCurrentIndex(
@@ -540,7 +536,7 @@ bool Tbarform::mKaytlarnizle1Click(int tag, ReportOutput* output, bool* cancelle
 // --- numerators ------------------------------------------------------------
 
 void Tbarform::Numararet1Click() {
-    SequentialRun::run(*this, m_ctx);
+    SequentialRun::run(*this, m_ctx, *m_forms.numfrom);
 }
 
 void Tbarform::EAN8Numararet1Click() {
@@ -597,6 +593,14 @@ void Tbarform::openDataFile(const QString& fileName) {
 
 bool Tbarform::commitTyping() {
     return !wwDBGrid1 || wwDBGrid1->commitEditor();
+}
+
+const LayoutSettings& Tbarform::layoutSettings() const {
+    return m_settings->settings();
+}
+
+void Tbarform::setRecordsShown(bool shown) {
+    wwDBGrid1->setVisible(shown);
 }
 
 void Tbarform::afterRecordCommand() {

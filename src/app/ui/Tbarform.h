@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/ui/ModalForm.h"
 #include "common/ui/UiContext.h"
+#include "common/ui/Workspace.h"
 #include "printing/PrintJob.h"
 #include "records/DataFolder.h"
 #include "records/RecordTable.h"
@@ -16,7 +17,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -59,8 +59,9 @@ struct Forms {
 };
 
 // The main window: the record page, the settings page, the print buttons and
-// the status bar. It owns the record table of the current data file.
-class Tbarform : public QMainWindow {
+// the status bar. It owns the record table of the current data file and is
+// the workspace of the feature windows.
+class Tbarform : public QMainWindow, public Workspace {
     Q_OBJECT
 public:
     static constexpr const char* kCaption = "Velkora Etiket Basımı  v5.2";
@@ -78,7 +79,17 @@ public:
     // Closing: remembers the barcode type.
     void FormClose();
 
-    RecordTable& TTAB() { return m_table; }
+    // The workspace.
+    RecordTable& TTAB() override { return m_table; }
+    const LayoutSettings& layoutSettings() const override;
+    const GeneralSettings& generalSettings() const override { return m_genel; }
+    bool printRecords(int mode) override { return mKaytlarnizle1Click(mode); }
+    bool commitTyping() override;
+    QProgressBar& progressBar() override { return *pb1; }
+    void setRecordsShown(bool shown) override;
+    Messages& messages() override { return m_ctx.messages; }
+    QWidget* dialogParent() override { return this; }
+
     RecordGrid* grid() const { return wwDBGrid1; }
     SettingsPage* settingsPage() const { return m_settings; }
     QString panelText(int panel) const;
@@ -115,10 +126,6 @@ public:
     ReportSetup rapor;  // sheet report
     ReportSetup rapor2; // barcode-printer report
 
-    // Every command that posts, moves or switches first keeps what the cell
-    // editor holds. False when the editor's text was refused.
-    bool commitTyping();
-
     // Switches the current data file; the file must be in the data folder.
     void openDataFile(const QString& fileName);
 
@@ -126,14 +133,12 @@ public:
     QString DATADIR;
     QString OPENFILEX;
     QString yapilandirma_fl;
-    QString _httpx;
 
     QComboBox* typex;
     QProgressBar* pb1;
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     QStatusBar* lblfile;
-    QPlainTextEdit* Memo1;
     QMenu* ppVeriAl;
     QMenu* mnnumarator;
     QMenu* ppSil;

@@ -1,11 +1,13 @@
 #include "Tvanto_bar.h"
 
-#include "app/ui/Tbarform.h"
 #include "common/AppError.h"
 #include "common/Messages.h"
+#include "common/GeneralSettings.h"
 #include "common/TextRules.h"
+#include "common/ui/Workspace.h"
 #include "docmodule/NumberService.h"
 #include "printing/PrintRun.h"
+#include "records/RecordTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,8 +22,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-Tvanto_bar::Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent)
-    : ModalForm(parent), timeoutMs(NumberService::kDefaultTimeoutMs), m_ctx(ctx), m_main(main) {
+Tvanto_bar::Tvanto_bar(UiContext& ctx, Workspace& workspace, QWidget* parent)
+    : ModalForm(parent), timeoutMs(NumberService::kDefaultTimeoutMs), m_ctx(ctx), m_workspace(workspace) {
     setObjectName(QStringLiteral("vanto_bar"));
     setWindowTitle(QStringLiteral("VANTO Barkod Basım Modülü"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
@@ -89,14 +91,14 @@ Tvanto_bar::Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent)
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
     connect(RzBitBtn7, &QPushButton::clicked, this,
-            [this] { m_main.mKaytlarnizle1Click(PrintRun::ActivePreview); });
+            [this] { m_workspace.printRecords(PrintRun::ActivePreview); });
     connect(RzBitBtn8, &QPushButton::clicked, this,
-            [this] { m_main.mKaytlarnizle1Click(PrintRun::ActivePrint); });
+            [this] { m_workspace.printRecords(PrintRun::ActivePrint); });
 }
 
 void Tvanto_bar::formShow() {
-    // The address comes from "genel"/_httpx, read at start by the main window.
-    if (web_pg.isEmpty()) web_pg = m_main._httpx;
+    // The address comes from "genel"/_httpx, read at start.
+    if (web_pg.isEmpty()) web_pg = m_workspace.generalSettings()._httpx;
     lblDurum->clear();
 }
 
@@ -172,8 +174,8 @@ void Tvanto_bar::RzBitBtn1Click() {
         plain(QStringLiteral("Beklenmeyen değer döndü: ") + NumberService::joined(lines));
         return;
     }
-    m_main.TTAB().appendWithValues({Edit1->text()});
-    if (CheckBox1->isChecked()) m_main.mKaytlarnizle1Click(PrintRun::ActivePrint);
+    m_workspace.TTAB().appendWithValues({Edit1->text()});
+    if (CheckBox1->isChecked()) m_workspace.printRecords(PrintRun::ActivePrint);
 }
 
 void Tvanto_bar::RzBitBtn2Click() {
@@ -195,16 +197,11 @@ void Tvanto_bar::RzBitBtn2Click() {
         plain(QStringLiteral("Geçersiz değer döndü: ") + NumberService::joined(lines));
         return;
     }
-    m_main.TTAB().appendRun([&](RecordTable& t) {
-        for (const QString& line : lines) {
-            const QString n = TextRules::trimControl(line);
-            if (NumberService::parseInteger(n).value_or(0) > 0) t.appendWithValues({n});
-        }
-    });
+    NumberService::appendSeries(m_workspace.TTAB(), lines);
 }
 
 void Tvanto_bar::navigate(int move) {
-    RecordTable& t = m_main.TTAB();
+    RecordTable& t = m_workspace.TTAB();
     switch (move) {
     case 0:
         t.first();

@@ -10,14 +10,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class NumberService;
-class Tbarform;
+class Workspace;
 
 // "VANTO Barkod Basım Modülü": document barcode numbers from the number page
 // of the document server, one at a time or a series, as label records of the
-// main window's current data file.
+// workspace's current data file.
 class Tvanto_bar : public ModalForm {
 public:
-    Tvanto_bar(UiContext& ctx, Tbarform& main, QWidget* parent = nullptr);
+    Tvanto_bar(UiContext& ctx, Workspace& workspace, QWidget* parent = nullptr);
 
     void formShow() override;
     void formClose(int result) override;
@@ -49,6 +49,6 @@ private:
     void plain(const QString& text);
 
     UiContext& m_ctx;
-    Tbarform& m_main;
+    Workspace& m_workspace;
     NumberService* m_pending = nullptr; // the request being waited for
 };

@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
-ErpWindow::ErpWindow(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent)
-    : ModalForm(parent), m_ctx(ctx), m_main(main), m_passwords(passwords), m_wait(new ErpWaitPanel(this)) {
+ErpWindow::ErpWindow(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords, QWidget* parent)
+    : ModalForm(parent), m_ctx(ctx), m_workspace(workspace), m_passwords(passwords), m_wait(new ErpWaitPanel(this)) {
     m_connection.setWait(m_wait);
 }
 

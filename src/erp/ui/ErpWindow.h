@@ -6,7 +6,7 @@
 
 class ErpPasswords;
 class ErpWaitPanel;
-class Tbarform;
+class Workspace;
 
 // What every ERP window shares: its own connection, opened on show from
 // section "sql" of barkod_ayarlar.ini and closed on close, and the password
@@ -14,7 +14,7 @@ class Tbarform;
 // it has logged in).
 class ErpWindow : public ModalForm {
 public:
-    ErpWindow(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent);
+    ErpWindow(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords, QWidget* parent);
 
     ErpConnection& connection() { return m_connection; }
     QString settingsPath() const;
@@ -37,7 +37,7 @@ private:
 protected:
 
     UiContext& m_ctx;
-    Tbarform& m_main;
+    Workspace& m_workspace;
     ErpPasswords& m_passwords;
     ErpConnection m_connection;
     ErpWaitPanel* m_wait;

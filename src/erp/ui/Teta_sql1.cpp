@@ -1,12 +1,14 @@
 #include "Teta_sql1.h"
 
+#include "DescriptionTemplates.h"
 #include "ErpWaitPanel.h"
 #include "StockListModel.h"
 #include "Tfiyat_sec.h"
-#include "app/ui/Tbarform.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
+#include "common/ui/Workspace.h"
 #include "erp/StockList.h"
+#include "records/RecordTable.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,7 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSection = QStringLiteral("eta_sql");
 
 // The tick column toggles once per click, on the box or anywhere else in the
 // cell, and on Space. Only this delegate toggles: a click handler of the grid
@@ -62,18 +63,8 @@ public:
 };
 } // namespace
 
-QWidget* placeholderList(QWidget* parent) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QStringLiteral("lstParametreler"));
-    list->addItems(DescriptionTemplate::placeholders());
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setMaximumWidth(110);
-    list->setMaximumHeight(110);
-    return list;
-}
-
-Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent)
-    : ErpWindow(ctx, main, passwords, parent) {
+Teta_sql1::Teta_sql1(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords, QWidget* parent)
+    : ErpWindow(ctx, workspace, passwords, parent) {
     setObjectName(QStringLiteral("eta_sql1"));
     setWindowTitle(QStringLiteral("ETA SQL STOK VERİ ALIM FORMU"));
     resize(1022, 500);
@@ -128,12 +119,7 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     sqlmem->setGeometry(10, 10, 700, 140);
     sqlmem->hide();
 
-    auto* templates = new QFormLayout;
-    for (int i = 0; i < 4; ++i) {
-        drpTanim[size_t(i)] = new QLineEdit(this);
-        drpTanim[size_t(i)]->setObjectName(QStringLiteral("drpTanim%1").arg(i + 1));
-        templates->addRow(QStringLiteral("Tanım-%1").arg(i + 1), drpTanim[size_t(i)]);
-    }
+    templates = new DescriptionTemplates(this);
     panel_progress = new QWidget(this);
     panel_progress->setObjectName(QStringLiteral("panel_progress"));
     auto* pl = new QVBoxLayout(panel_progress);
@@ -151,8 +137,7 @@ Teta_sql1::Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QW
     top->addWidget(new QLabel(QStringLiteral("Sırala"), this));
     top->addWidget(drpOrderBy);
     auto* bottom = new QHBoxLayout;
-    bottom->addLayout(templates, 1);
-    bottom->addWidget(placeholderList(this));
+    bottom->addWidget(templates, 1);
     auto* actions = new QVBoxLayout;
     for (QPushButton* b : {Button1, Button2, Button3, Button4})
         actions->addWidget(b);
@@ -193,9 +178,7 @@ void Teta_sql1::formShow() {
         Edit1->clear();
         drpBarx->setCurrentIndex(0);
     }
-    const IniFile ini(settingsPath());
-    for (int i = 0; i < 4; ++i)
-        drpTanim[size_t(i)]->setText(ini.readString(kSection, QStringLiteral("drpTanim%1").arg(i + 1)));
+    templates->read(IniFile(settingsPath()));
     runGuarded(m_ctx.messages, [this] {
         connectErp();
         refresh();
@@ -242,12 +225,8 @@ void Teta_sql1::fitColumns() {
 }
 
 void Teta_sql1::formClose(int result) {
-    runGuarded(m_ctx.messages, [this] {
-        QList<QPair<QString, QString>> values;
-        for (int i = 0; i < 4; ++i)
-            values.append({QStringLiteral("drpTanim%1").arg(i + 1), drpTanim[size_t(i)]->text()});
-        IniFile(settingsPath()).writeValues(kSection, values);
-    });
+    runGuarded(m_ctx.messages,
+               [this] { IniFile(settingsPath()).writeValues(DescriptionTemplates::kSection, templates->values()); });
     ErpWindow::formClose(result);
 }
 
@@ -290,7 +269,7 @@ void Teta_sql1::showProgress(int maximum) {
 }
 
 void Teta_sql1::Button1Click() {
-    Tfiyat_sec& prices = *m_main.forms().fiyat_sec; // created after this window
+    Tfiyat_sec& prices = *m_prices;
     m_ctx.modal.run(prices);
     const auto restore = qScopeGuard([this] {
         m_model->refreshAll();
@@ -327,27 +306,7 @@ void Teta_sql1::Button4Click() {
     if (rows.empty()) return;
     showProgress(int(rows.size()));
     const auto hide = qScopeGuard([this] { panel_progress->hide(); });
-    QString templ[4];
-    for (int i = 0; i < 4; ++i)
-        templ[i] = drpTanim[size_t(i)]->text();
-    RecordTable& t = m_main.TTAB();
-    t.appendRun([&](RecordTable& t) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const StockRow& r = rows[i];
-            if (r.SECILDI) {
-                const DescriptionTemplate::Values v{r.STKKOD,  r.STKCINSI,  r.MENSEI, r.BIRIMI,
-                                                    r.BIRIMI2, r.STKBARKOD, r.FIYAT};
-                t.append();
-                t.setField(Field::NM, r.STKBARKOD);
-                for (int k = 0; k < 4; ++k)
-                    if (!templ[k].isEmpty())
-                        t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templ[k], k, v));
-                t.setField(Field::MENSEI, r.MENSEI);
-                t.post();
-            }
-            if ((i & 63) == 0) progress->setValue(int(i + 1));
-        }
-    });
+    StockList::appendTicked(m_workspace.TTAB(), rows, templates->texts(), [this](int n) { progress->setValue(n); });
     grid->setCurrentIndex(m_model->index(0, 0));
     accept();
 }

@@ -11,6 +11,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class DescriptionTemplates;
 class QTableView;
 class StockListModel;
 class Tfiyat_sec;
@@ -19,7 +20,9 @@ class Tfiyat_sec;
 // filtered, sorted, priced and ticked, then added as label records.
 class Teta_sql1 : public ErpWindow {
 public:
-    Teta_sql1(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr);
+    Teta_sql1(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords, QWidget* parent = nullptr);
+    // The price choice "Fiyat Ekle" opens; it is created after this window.
+    void setPriceChoice(Tfiyat_sec& prices) { m_prices = &prices; }
 
     void formShow() override;
     void formClose(int result) override;
@@ -44,7 +47,7 @@ public:
     QTableView* grid;
     QMenu* popup;
     QPlainTextEdit* sqlmem;
-    std::array<QLineEdit*, 4> drpTanim;
+    DescriptionTemplates* templates;
     QWidget* panel_progress;
     QProgressBar* progress;
     QString _ilk, _iki;
@@ -60,8 +63,6 @@ private:
     int currentRow() const;
 
     StockListModel* m_model;
+    Tfiyat_sec* m_prices = nullptr;
     QString m_query;
 };
-
-// The placeholder list beside the description templates.
-QWidget* placeholderList(QWidget* parent);

@@ -2,11 +2,12 @@
 
 #include "AccountListModel.h"
 #include "common/GeneralSettings.h"
-#include "app/ui/Tbarform.h"
 #include "common/AppError.h"
 #include "common/Codepage.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
+#include "common/ui/Workspace.h"
+#include "records/RecordTable.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -26,9 +27,9 @@ namespace {
 const QString kGenel = QString::fromLatin1(GeneralSettings::kSection);
 }
 
-Teta_sql_cari_sec::Teta_sql_cari_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent,
-                                     bool orders)
-    : ErpWindow(ctx, main, passwords, parent) {
+Teta_sql_cari_sec::Teta_sql_cari_sec(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords,
+                                     QWidget* parent, bool orders)
+    : ErpWindow(ctx, workspace, passwords, parent) {
     setObjectName(QStringLiteral("eta_sql_cari_sec"));
     setWindowTitle(QStringLiteral("ETA SQL CARİ SEÇ"));
     resize(orders ? 1000 : 760, 520);
@@ -209,32 +210,12 @@ void Teta_sql_cari_sec::Button4Click() {
     templ.replace(u'\n', QLatin1String("\r\n"));
     const int item = drpTanim1->currentIndex() + 1;
     const int numbering = chknn->currentIndex();
-    RecordTable& t = m_main.TTAB();
+    RecordTable& t = m_workspace.TTAB();
     // Every address is fetched before anything is added: a query that fails
     // leaves the data file as it was.
-    QStringList accounts;
-    for (const AccountRow& r : m_model->rows())
-        if (r.copies > 0) accounts << r.code;
     const std::vector<std::optional<AddressLabels::Address>> addresses =
-        AddressLabels::findAddresses(m_connection, accounts, item);
-    t.appendRun([&](RecordTable& t) {
-        size_t k = 0;
-        for (const AccountRow& r : m_model->rows()) {
-            if (r.copies <= 0) continue;
-            if (const auto& address = addresses[k++]) {
-                const QString text = AddressLabels::fill(templ, r.title, *address);
-                for (int i = 1; i <= r.copies; ++i)
-                    t.appendWithValues({r.code,
-                                        AddressLabels::titleLine(r.title, i, r.copies, numbering),
-                                        text,
-                                        {},
-                                        {},
-                                        QStringLiteral("1")});
-            } else {
-                t.appendWithValues({r.code, r.title, QString(), {}, {}, QStringLiteral("1")});
-            }
-        }
-    });
+        AddressLabels::findAddresses(m_connection, AddressLabels::labelledAccounts(m_model->rows()), item);
+    AddressLabels::appendLabels(t, m_model->rows(), addresses, templ, numbering);
     t.first();
     accept();
 }

@@ -17,7 +17,7 @@ class QTableView;
 // (cari_etiket.txt) and the account's address.
 class Teta_sql_cari_sec : public ErpWindow {
 public:
-    Teta_sql_cari_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr,
+    Teta_sql_cari_sec(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords, QWidget* parent = nullptr,
                       bool orders = false);
 
     void formShow() override;

@@ -7,9 +7,9 @@
 
 #include <QTableView>
 
-Teta_sql_siparis_sec::Teta_sql_siparis_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords,
+Teta_sql_siparis_sec::Teta_sql_siparis_sec(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords,
                                            QWidget* parent)
-    : Teta_sql_cari_sec(ctx, main, passwords, parent, true) {
+    : Teta_sql_cari_sec(ctx, workspace, passwords, parent, true) {
     setObjectName(QStringLiteral("eta_sql_siparis_sec"));
     setWindowTitle(QStringLiteral("ETA Websis Sipariş Cari Seçimi"));
     grid->setColumnWidth(1, 300);

@@ -7,7 +7,7 @@
 // "SiparisTurListesi".
 class Teta_sql_siparis_sec : public Teta_sql_cari_sec {
 public:
-    Teta_sql_siparis_sec(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr);
+    Teta_sql_siparis_sec(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords, QWidget* parent = nullptr);
     QString orderStates; // "SiparisTurListesi" as read on show
 
 protected:

@@ -1,9 +1,9 @@
 #include "Tetabar2stokAl.h"
 
-#include "Teta_sql1.h"
-#include "app/ui/Tbarform.h"
+#include "DescriptionTemplates.h"
 #include "common/IniFile.h"
 #include "common/Messages.h"
+#include "common/ui/Workspace.h"
 #include "erp/StockList.h"
 
 #include <QComboBox>
@@ -18,17 +18,12 @@ namespace {
 const QString kSection = QStringLiteral("eta_sql");
 }
 
-Tetabar2stokAl::Tetabar2stokAl(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent)
-    : ErpWindow(ctx, main, passwords, parent) {
+Tetabar2stokAl::Tetabar2stokAl(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords, QWidget* parent)
+    : ErpWindow(ctx, workspace, passwords, parent) {
     setObjectName(QStringLiteral("etabar2stokAl"));
     setWindowTitle(QStringLiteral("Barkod'dan Stok Al"));
     resize(507, 248);
-    auto* templates = new QFormLayout;
-    for (int i = 0; i < 4; ++i) {
-        drpTanim[size_t(i)] = new QLineEdit(this);
-        drpTanim[size_t(i)]->setObjectName(QStringLiteral("drpTanim%1").arg(i + 1));
-        templates->addRow(QStringLiteral("Tanım-%1").arg(i + 1), drpTanim[size_t(i)]);
-    }
+    templates = new DescriptionTemplates(this);
     drpSTKFIYNO = new QComboBox(this);
     drpSTKFIYNO->setObjectName(QStringLiteral("drpSTKFIYNO"));
     drpSTKFIYNO->addItems({QStringLiteral("Alış Fiyatı"), QStringLiteral("Satış Fiyatı")});
@@ -48,11 +43,8 @@ Tetabar2stokAl::Tetabar2stokAl(UiContext& ctx, Tbarform& main, ErpPasswords& pas
     price->addWidget(new QLabel(QStringLiteral("Fiyat No"), this));
     price->addWidget(drpSTKFIYITEMNO);
     price->addStretch();
-    auto* upper = new QHBoxLayout;
-    upper->addLayout(templates, 1);
-    upper->addWidget(placeholderList(this));
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(upper);
+    layout->addWidget(templates);
     layout->addLayout(price);
     layout->addWidget(new QLabel(QStringLiteral("Stok Barkod Okutunuz"), this));
     layout->addWidget(txtBarkod);
@@ -72,8 +64,7 @@ void Tetabar2stokAl::formShow() {
     lblInfo->setText(QStringLiteral("---"));
     m_connection.close();
     const IniFile ini(settingsPath());
-    for (int i = 0; i < 4; ++i)
-        drpTanim[size_t(i)]->setText(ini.readString(kSection, QStringLiteral("drpTanim%1").arg(i + 1)));
+    templates->read(ini);
     const int type = ini.readInteger(kSection, QStringLiteral("drpSTKFIYNO"), 0);
     drpSTKFIYNO->setCurrentIndex(type >= 0 && type < drpSTKFIYNO->count() ? type : -1);
     drpSTKFIYITEMNO->setValue(ini.readInteger(kSection, QStringLiteral("drpSTKFIYITEMNO"), 1));
@@ -84,9 +75,7 @@ void Tetabar2stokAl::formShow() {
 
 void Tetabar2stokAl::formClose(int result) {
     runGuarded(m_ctx.messages, [this] {
-        QList<QPair<QString, QString>> values;
-        for (int i = 0; i < 4; ++i)
-            values.append({QStringLiteral("drpTanim%1").arg(i + 1), drpTanim[size_t(i)]->text()});
+        QList<QPair<QString, QString>> values = templates->values();
         values.append({QStringLiteral("drpSTKFIYNO"), QString::number(drpSTKFIYNO->currentIndex())});
         values.append({QStringLiteral("drpSTKFIYITEMNO"), QString::number(drpSTKFIYITEMNO->value())});
         IniFile(settingsPath()).writeValues(kSection, values);
@@ -99,7 +88,6 @@ void Tetabar2stokAl::warn(const QString& text) {
 }
 
 void Tetabar2stokAl::scan() {
-    double price = 0;
     const int type = drpSTKFIYNO->currentIndex();
     const int number = drpSTKFIYITEMNO->value();
     const QString b = txtBarkod->text();
@@ -115,29 +103,7 @@ void Tetabar2stokAl::scan() {
         warn(QStringLiteral("\r\nStok bulunamadı !"));
         return;
     }
-    const QString &stkkod = found.code, &name = found.name, &unit1 = found.unit1, &unit2 = found.unit2,
-                  &origin = found.origin;
-    if (found.price)
-        price = *found.price;
-    else
-        warn(QStringLiteral("\r\nStok fiyatı bulunamadı, işlem devam edecek !"));
-
-    const DescriptionTemplate::Values v{stkkod, name, origin, unit1, unit2, b, price};
-    RecordTable& t = m_main.TTAB();
-    t.append();
-    try {
-        t.setField(Field::NM, b);
-        for (int k = 0; k < 4; ++k) {
-            const QString templ = drpTanim[size_t(k)]->text();
-            if (!templ.isEmpty())
-                t.setField(static_cast<Field>(k + 1), DescriptionTemplate::fill(templ, k, v));
-        }
-        t.setField(Field::MENSEI, origin == QLatin1String("052") ? QStringLiteral("TR") : origin);
-        t.setAdet(1);
-        t.post();
-    } catch (...) {
-        t.cancel();
-        throw;
-    }
+    if (!found.price) warn(QStringLiteral("\r\nStok fiyatı bulunamadı, işlem devam edecek !"));
+    found.appendRecord(m_workspace.TTAB(), b, templates->texts());
     lblInfo->setText(QStringLiteral("Eklendi: ") + b);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+class DescriptionTemplates;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -14,7 +15,7 @@ class QSpinBox;
 // by the templates, becomes one label record at once.
 class Tetabar2stokAl : public ErpWindow {
 public:
-    Tetabar2stokAl(UiContext& ctx, Tbarform& main, ErpPasswords& passwords, QWidget* parent = nullptr);
+    Tetabar2stokAl(UiContext& ctx, Workspace& workspace, ErpPasswords& passwords, QWidget* parent = nullptr);
     ~Tetabar2stokAl() override;
 
     void formShow() override;
@@ -24,7 +25,7 @@ public:
 
     static QString barcodeQuery(const QString& barcode);
 
-    std::array<QLineEdit*, 4> drpTanim;
+    DescriptionTemplates* templates;
     QComboBox* drpSTKFIYNO;
     QSpinBox* drpSTKFIYITEMNO;
     QLineEdit* txtBarkod;

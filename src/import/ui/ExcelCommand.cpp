@@ -1,8 +1,8 @@
 #include "ImportCommands.h"
 
-#include "app/ui/Tbarform.h"
 #include "common/Messages.h"
 #include "common/ui/FileChooser.h"
+#include "common/ui/Workspace.h"
 #include "import/ExcelImport.h"
 
 #include <QCoreApplication>
@@ -13,8 +13,8 @@
 void ImportCommands::ExceldenVeriAl1Click() {
     if (!m_w.commitTyping()) return;
     const QString path = m_ctx.files.openFile(
-        &m_w, {QStringLiteral("dataIm"), QStringLiteral("Excel Sütun Formatı: Barkod No | Tanım 1 | Tanım 2"),
-               m_w.pbdzn, QStringLiteral("Excel Dosyası (*.xls *.xlsx)"), QString()});
+        m_w.dialogParent(), {QStringLiteral("dataIm"), QStringLiteral("Excel Sütun Formatı: Barkod No | Tanım 1 | Tanım 2"),
+               m_ctx.programDir, QStringLiteral("Excel Dosyası (*.xls *.xlsx)"), QString()});
     if (path.isEmpty()) return;
     if (m_ctx.messages.show(
             Messages::Kind::Warning, QStringLiteral("Dikkat"),
@@ -24,7 +24,7 @@ void ImportCommands::ExceldenVeriAl1Click() {
                            "edilsin mi?"),
             Messages::Yes | Messages::No, Messages::No) != Messages::Yes)
         return;
-    QProgressBar* bar = m_w.pb1;
+    QProgressBar* bar = &m_w.progressBar();
     const ExcelImport::Result r = ExcelImport::run(path, m_w.TTAB(), [bar](int done, int total) {
         if (bar->maximum() != total) bar->setRange(0, total);
         bar->setValue(done);

@@ -1,25 +1,26 @@
 #include "ImportCommands.h"
 
-#include "common/GeneralSettings.h"
-#include "app/ui/Tbarform.h"
 #include "common/AppError.h"
+#include "common/GeneralSettings.h"
+#include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/TextRules.h"
 #include "common/ui/FileChooser.h"
+#include "common/ui/Workspace.h"
 #include "import/BatchFiles.h"
 #include "import/ClipboardRead.h"
-#include "layout/ui/SettingsPage.h"
+#include "layout/LayoutSettings.h"
 #include "printing/PrintRun.h"
+#include "records/RecordTable.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 
-ImportCommands::ImportCommands(Tbarform& w, UiContext& ctx) : QObject(&w), m_w(w), m_ctx(ctx) {
-    ppweb = new QMenu(&w);
+ImportCommands::ImportCommands(Workspace& w, UiContext& ctx, QWidget* parent)
+    : QObject(parent), m_w(w), m_ctx(ctx) {
+    ppweb = new QMenu(parent);
     ppweb->setObjectName(QStringLiteral("ppweb"));
     auto item = [this](const QString& text, const char* name) {
         QAction* a = ppweb->addAction(text);
@@ -69,8 +70,8 @@ void ImportCommands::applyGeneral(int webyazdir, int webformChoice) {
 
 void ImportCommands::writeGeneral(const char* key, int value) {
     runGuarded(m_ctx.messages, [&] {
-        m_w.settingsFile().writeInteger(QString::fromLatin1(GeneralSettings::kSection),
-                                        QString::fromLatin1(key), value);
+        IniFile(GeneralSettings::filePath(m_ctx.programDir))
+            .writeInteger(QString::fromLatin1(GeneralSettings::kSection), QString::fromLatin1(key), value);
     });
 }
 
@@ -79,7 +80,7 @@ void ImportCommands::writeGeneral(const char* key, int value) {
 void ImportCommands::extdenVeriAl1Click() {
     if (!m_w.commitTyping()) return;
     const QString path =
-        m_ctx.files.openFile(&m_w, {QStringLiteral("opDlg2"), QStringLiteral("Text'den Veri Al"), m_w.pbdzn,
+        m_ctx.files.openFile(m_w.dialogParent(), {QStringLiteral("opDlg2"), QStringLiteral("Text'den Veri Al"), m_ctx.programDir,
                                     QStringLiteral("Text Dosyası (*.txt)"), QStringLiteral("txt")});
     if (path.isEmpty()) return;
     BatchFiles::appendTextFile(m_w.TTAB(), path, [] { QCoreApplication::processEvents(); });
@@ -89,25 +90,21 @@ void ImportCommands::extdenVeriAl1Click() {
 // --- clipboard -------------------------------------------------------------------
 
 bool ImportCommands::pasteIntoBuffer(QString* text) {
-    QPlainTextEdit* buffer = m_w.Memo1;
-    buffer->clear();
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) {
         m_ctx.messages.show(Messages::Kind::Plain, Messages::defaultCaption(Messages::Kind::Plain),
                             QStringLiteral("Hata oluştu"), Messages::Ok, Messages::Ok);
         return false;
     }
-    buffer->setPlainText(clipboard->text());
-    *text = TextRules::trimControl(buffer->toPlainText());
-    buffer->setPlainText(*text);
+    *text = ClipboardRead::bufferText(clipboard->text());
     return true;
 }
 
 void ImportCommands::afterClipboardRead() {
     if (webprn1->isChecked())
-        m_w.mKaytlarnizle1Click(PrintRun::ActivePrint);
+        m_w.printRecords(PrintRun::ActivePrint);
     else if (webprw1->isChecked())
-        m_w.mKaytlarnizle1Click(PrintRun::ActivePreview);
+        m_w.printRecords(PrintRun::ActivePreview);
 }
 
 void ImportCommands::BellektenVeriOku1Click() {
@@ -128,7 +125,7 @@ void ImportCommands::BellektenVeriOku21Click() {
     if (!m_w.commitTyping()) return;
     QString text;
     if (!pasteIntoBuffer(&text)) return;
-    const auto parsed = ClipboardRead::parse(text, m_w.settingsPage()->settings().dnoToDn);
+    const auto parsed = ClipboardRead::parse(text, m_w.layoutSettings().dnoToDn);
     if (!parsed) return;
     m_w.TTAB().appendWithValues({parsed->number, parsed->description, parsed->reference});
     afterClipboardRead();

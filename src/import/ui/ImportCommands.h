@@ -1,18 +1,21 @@
 #pragma once
 
+#include "common/ui/UiContext.h"
+
 #include <QObject>
 
 class QAction;
 class QMenu;
-class Tbarform;
-struct UiContext;
+class QWidget;
+class Workspace;
 
 // Records from a text file, the clipboard and Excel workbooks, appended to
-// the main window's current data file.
+// the workspace's current data file.
 class ImportCommands : public QObject {
     Q_OBJECT
 public:
-    ImportCommands(Tbarform& w, UiContext& ctx);
+    // `parent` owns the clipboard menu.
+    ImportCommands(Workspace& w, UiContext& ctx, QWidget* parent);
 
     // The clipboard menu and its two groups of options.
     QMenu* ppweb;
@@ -33,11 +36,11 @@ public:
     void ExceldenVeriAl1Click();    // Excel workbook
 
 private:
-    // Empties the buffer, pastes the clipboard and trims it; false after "Hata oluştu".
+    // The clipboard's text as read through the buffer; false after "Hata oluştu".
     bool pasteIntoBuffer(QString* text);
     void afterClipboardRead();
     void writeGeneral(const char* key, int value);
 
-    Tbarform& m_w;
+    Workspace& m_w;
     UiContext& m_ctx;
 };

@@ -1,10 +1,11 @@
 #include "SequentialRun.h"
 
-#include "app/ui/Tbarform.h"
 #include "common/Messages.h"
+#include "common/ui/UiContext.h"
+#include "common/ui/Workspace.h"
 #include "numbering/Numerators.h"
 #include "numbering/ui/Tnumfrom.h"
-#include "records/ui/RecordGrid.h"
+#include "records/RecordTable.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -16,10 +17,10 @@
 
 namespace SequentialRun {
 
-void run(Tbarform& w, UiContext& ctx) {
+void run(Workspace& w, UiContext& ctx, Tnumfrom& dialog) {
     if (!w.commitTyping()) return;
-    if (ctx.modal.run(*w.forms().numfrom) != QDialog::Accepted) return;
-    const Numerators::Sequential values = w.forms().numfrom->values();
+    if (ctx.modal.run(dialog) != QDialog::Accepted) return;
+    const Numerators::Sequential values = dialog.values();
     const qint64 count = values.count();
     RecordTable& table = w.TTAB();
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
@@ -44,21 +45,20 @@ void run(Tbarform& w, UiContext& ctx) {
         return;
 
     // The grid gives way to the progress bar while the run goes.
-    QWidget* grid = w.grid();
-    QProgressBar* bar = w.pb1;
-    grid->hide();
+    QProgressBar* bar = &w.progressBar();
+    w.setRecordsShown(false);
     bar->setRange(0, int(count));
     bar->setValue(0);
     bar->show();
-    const auto restore = qScopeGuard([grid, bar] {
-        grid->show();
+    const auto restore = qScopeGuard([&w, bar] {
+        w.setRecordsShown(true);
         bar->hide();
     });
 
     std::unique_ptr<QProgressDialog> progress;
     if (count >= kCancellableFrom) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("Numaralar üretiliyor..."),
-                                                     QStringLiteral("İptal"), 0, int(count), &w);
+                                                     QStringLiteral("İptal"), 0, int(count), w.dialogParent());
         progress->setObjectName(QStringLiteral("numaratorIlerleme"));
         progress->setWindowTitle(QStringLiteral("Numaratör"));
         progress->setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,7 @@
 #pragma once
 
-class Tbarform;
+class Tnumfrom;
+class Workspace;
 struct UiContext;
 
 // "Numara Üret": the numerator dialog, a question before a very long run, and
@@ -10,6 +11,6 @@ namespace SequentialRun {
 // Runs of at least this many numbers can be cancelled while they run.
 constexpr long long kCancellableFrom = 10000;
 
-void run(Tbarform& w, UiContext& ctx);
+void run(Workspace& workspace, UiContext& ctx, Tnumfrom& dialog);
 
 } // namespace SequentialRun
