@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "app/ui/AppWindows.h"
 #include "printing/ui/Tyazici_sec.h"
 #include "records/ui/Tgrup_islemleri.h"
