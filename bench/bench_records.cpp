@@ -1,5 +1,7 @@
 // Appends label records through the record operations (post rules included),
-// then opens the file and shows it in the record grid. Prints the figures.
+// then opens the file and shows it in the record grid; then deletes every
+// other record from outside (the worst case for the row list, one run a
+// record) and reloads. Prints the figures.
 //   bench_records [records=1000000] [folder]
 #include "common/Messages.h"
 #include "records/DataFolder.h"
@@ -9,8 +11,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <unistd.h>
 
 #include "BenchSupport.h"
 
@@ -22,6 +28,14 @@ public:
         return def;
     }
 };
+
+// Resident memory now (not the peak), in MiB.
+double residentMiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? pages[1].toLongLong() * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
 
 } // namespace
 
@@ -76,5 +90,27 @@ int main(int argc, char* argv[]) {
     table.last();
     grid.grab();
     std::printf("last record shown after %.3f s\n", timer.nsecsElapsed() / 1e9);
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outside"));
+        db.setDatabaseName(folder.filePath(name));
+        if (!db.open() ||
+            !QSqlQuery(db).exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid % 2 = 0").arg(name))) {
+            std::fprintf(stderr, "cannot delete every other record\n");
+            return 1;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outside"));
+    const double before = residentMiB();
+    timer.restart();
+    table.reloadIfChangedOutside();
+    const double reloadSeconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    table.first();
+    table.last();
+    grid.grab();
+    std::printf("every other record deleted: %d records reloaded in %.3f s (resident %+.1f MiB), "
+                "last shown after %.3f s\n",
+                table.recordCount(), reloadSeconds, residentMiB() - before, timer.nsecsElapsed() / 1e9);
     return 0;
 }

@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-odbc libqt6printsupport6 libqt6test6
   qt6-translations-l10n
-  libsqlite3-dev libzint-dev libzxing-dev libfreexl-dev libquazip1-qt6-dev libxlsxwriter-dev qtkeychain-qt6-dev
+  libsqlite3-dev libzint-dev libzxing-dev libquazip1-qt6-dev libxlsxwriter-dev qtkeychain-qt6-dev
   unixodbc unixodbc-dev tdsodbc freetds-bin
   fonts-liberation fonts-liberation2 fonts-dejavu-core fontconfig
   libssl-dev python3-openssl

@@ -68,6 +68,54 @@ private Q_SLOTS:
         QCOMPARE(w.pb1->maximum(), 7);
     }
 
+    // Formula cells give the results saved with them; where the file holds
+    // none, the end message says which cells came in empty or as 0.
+    void formulas_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<QStringList>>("expected");
+        QTest::addColumn<QString>("unsure"); // cells the end message names
+        QTest::newRow("xls: results saved")
+            << "formulas.xls"
+            << QList<QStringList>{{"8690000000017", "Çay 1 kg", "", "3", "TR"},
+                                  {"8690000000024", "DOĞRU", "", "1", ""}}
+            << "";
+        QTest::newRow("xlsx by openpyxl: no results")
+            << "formulas.xlsx" << QList<QStringList>{{"8690000000024", "Un", "", "1", ""}}
+            << "A1, F1, A3, B3, C3, D3, E3, F3, G3, A4 … (toplam 16 hücre)";
+    }
+    void formulas() {
+        QFETCH(QString, file);
+        QFETCH(QList<QStringList>, expected);
+        QFETCH(QString, unsure);
+        App app;
+        Tbarform& w = app.start();
+        app.files.answers.push_back(m_fixtures.path() + u'/' + file);
+        w.imports->ExceldenVeriAl1Click();
+        QCOMPARE(records(w.TTAB()), expected);
+        const QString end = app.messages.texts().last();
+        QVERIFY2(end.startsWith(QStringLiteral("İŞLEM TAMAMLANDI.")), qPrintable(end));
+        if (unsure.isEmpty())
+            QCOMPARE(end, QStringLiteral("İŞLEM TAMAMLANDI."));
+        else
+            QVERIFY2(end.contains(unsure + QStringLiteral("\r\n")), qPrintable(end));
+    }
+
+    // A workbook whose only sheet is a chart sheet has no worksheet.
+    void noWorksheet_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xls") << "only_chart.xls";
+        QTest::newRow("xlsx") << "only_chart.xlsx";
+    }
+    void noWorksheet() {
+        QFETCH(QString, file);
+        App app;
+        Tbarform& w = app.start();
+        app.files.answers.push_back(m_fixtures.path() + u'/' + file);
+        w.imports->ExceldenVeriAl1Click();
+        QCOMPARE(w.TTAB().recordCount(), 0);
+        QCOMPARE(app.messages.texts().last(), QStringLiteral("\r\nBELİRLENEN DOSYADA SAYFA BULUNAMADI."));
+    }
+
     void refusedOrBadFiles_data() {
         QTest::addColumn<QByteArray>("content"); // null: answer No
         QTest::addColumn<QString>("message");

@@ -3,13 +3,16 @@
 #include "records/DataFolder.h"
 #include "records/PostRules.h"
 #include "records/RecordTable.h"
+#include "records/RowIds.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -222,6 +225,121 @@ private Q_SLOTS:
         t.close();
         t.open(makeFile(dir));
         QCOMPARE(column(t, Field::NM), (QStringList{"1", "3", "5"}));
+    }
+
+    // The rowid list held as runs, against a plain sorted list, step by step:
+    // runs start, grow at either end, split, shrink, vanish and merge, also at
+    // the ends of the 64-bit range.
+    void rowIdsFollowASortedList() {
+        enum Op { Append, Insert, Erase };
+        struct Step {
+            Op op;
+            qint64 id;
+            int runs; // afterwards
+        };
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        const Step steps[] = {
+            {Append, 20, 2},       // [1-10] [20]
+            {Append, 21, 2},       // [1-10] [20-21]
+            {Erase, 1, 2},         // first of the list: [2-10] [20-21]
+            {Erase, 10, 2},        // last of a run: [2-9] [20-21]
+            {Erase, 5, 3},         // splits: [2-4] [6-9] [20-21]
+            {Insert, 5, 2},        // joins both: [2-9] [20-21]
+            {Insert, 15, 3},       // alone in a gap: [2-9] [15] [20-21]
+            {Insert, 16, 3},       // after a run: [15-16]
+            {Insert, 19, 3},       // before a run: [19-21]
+            {Insert, 1, 3},        // before the first: [1-9]
+            {Insert, -5, 4},       // alone before the first: [-5] [1-9] [15-16] [19-21]
+            {Insert, 3, 4},        // held already: nothing changes
+            {Append, 11, 5},       // below the last: goes to its place, [11]
+            {Erase, -5, 4},        // a run of one goes
+            {Erase, 21, 4},        // last of the list: [19-20]
+            {Erase, 15, 4},        // first of a run: [16]
+            {Erase, 16, 3},        // and goes: [1-9] [11] [19-20]
+            {Append, kMax - 1, 4}, // [kMax-1]
+            {Append, kMax, 4},     // a run up to the largest id
+            {Insert, kMin, 5},     // the smallest id: [kMin] [1-9] [11] [19-20] [kMax-1 - kMax]
+            {Erase, kMax - 1, 5},  // [kMax]
+            {Erase, 11, 4},        // [kMin] [1-9] [19-20] [kMax]
+            {Erase, kMax, 3},      // [kMin] [1-9] [19-20]
+        };
+        RowIds ids;
+        std::vector<qint64> plain;
+        for (qint64 id = 1; id <= 10; ++id) {
+            ids.push_back(id);
+            plain.push_back(id);
+        }
+        QCOMPARE(ids.runCount(), size_t(1));
+        for (const Step& s : steps) {
+            const QByteArray what = QByteArray(s.op == Append   ? "append "
+                                               : s.op == Insert ? "insert "
+                                                                : "erase ") +
+                                    QByteArray::number(s.id);
+            const auto pos = std::lower_bound(plain.begin(), plain.end(), s.id);
+            const auto index = size_t(pos - plain.begin());
+            const bool held = pos != plain.end() && *pos == s.id;
+            if (s.op == Erase) {
+                ids.erase(index);
+                plain.erase(pos);
+            } else {
+                if (s.op == Append)
+                    ids.push_back(s.id);
+                else
+                    QVERIFY2(ids.insert(s.id) == index, what.constData());
+                if (!held) plain.insert(pos, s.id);
+            }
+            QVERIFY2(ids.runCount() == size_t(s.runs), what.constData());
+            QVERIFY2(ids.size() == plain.size(), what.constData());
+            RowIds fresh; // as read back from the file
+            for (size_t i = 0; i < plain.size(); ++i) {
+                QVERIFY2(ids.at(i) == plain[i], what.constData());
+                fresh.push_back(plain[i]);
+            }
+            QVERIFY2(ids == fresh, what.constData());
+            for (const qint64 id : plain) // each id held, and its neighbours held or not
+                for (const qint64 probe : {id, id == kMin ? id : id - 1, id == kMax ? id : id + 1}) {
+                    const auto it = std::lower_bound(plain.begin(), plain.end(), probe);
+                    const std::ptrdiff_t expected =
+                        it != plain.end() && *it == probe ? it - plain.begin() : -1;
+                    QVERIFY2(ids.indexOf(probe) == expected,
+                             QByteArray(what + " looking up " + QByteArray::number(probe)).constData());
+                }
+        }
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, ids.at(ids.size()));
+        RowIds shorter = ids; // same runs, one id less
+        shorter.erase(shorter.size() - 1);
+        QCOMPARE(shorter.runCount(), ids.runCount());
+        QVERIFY(!(shorter == ids));
+    }
+
+    // Once the file holds the largest rowid, SQLite gives a new record an
+    // unused smaller one: the record takes its place among the others.
+    void aRecordWithAWrappedRowidTakesItsPlace() {
+        TempProgramFolder dir;
+        const QString path = makeFile(dir);
+        {
+            RecordTable t;
+            t.open(path);
+            appendRecord(t, QStringLiteral("1"));
+            appendRecord(t, QStringLiteral("2"));
+        }
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "INSERT INTO \"Default.db\" (rowid, NM) VALUES (9223372036854775807, 'son')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        RecordTable t;
+        t.open(path);
+        appendRecord(t, QStringLiteral("yeni"));
+        QCOMPARE(t.currentRow(), 2);
+        QCOMPARE(t.current().NM, QStringLiteral("yeni"));
+        QCOMPARE(column(t, Field::NM), (QStringList{"1", "2", "yeni", "son"}));
+        t.remove();
+        QCOMPARE(t.current().NM, QStringLiteral("son"));
+        QCOMPARE(numbers(path), (QStringList{"1", "2", "son"}));
     }
 
     void movingOffAnUntouchedNewRowDropsIt() {

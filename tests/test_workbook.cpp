@@ -1,6 +1,7 @@
-// The workbook reader on real files: workbooks written by xlwt and openpyxl
-// (tests/fixtures/make_workbooks.py), and small packages written here for the
-// cases those writers never produce.
+// The workbook reader on real files: workbooks written by xlwt, openpyxl and
+// libxlsxwriter (tests/fixtures/make_workbooks.py, and here), BIFF records
+// edited by that script, and small packages written here for the cases those
+// writers never produce.
 #include "common/AppError.h"
 #include "import/Workbook.h"
 
@@ -10,31 +11,44 @@
 #include <QtTest>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <sys/resource.h>
 
 using Workbook::Cell;
 using Parts = QMap<QString, QByteArray>; // part name → content; a null content leaves the part out
 
 namespace {
 
-// A cell as the tests spell it: its type's letter and its text ("N:2,5").
+// A cell as the tests spell it: its type's letter and its text ("N:2,5"),
+// a "?" after a formula whose result the file does not hold.
 QString spell(const Cell& c) {
     static const char letters[] = "-TNDBE"; // Empty, Text, Number, Date, Boolean, Error
-    if (c.type == Cell::Type::Empty) return {};
-    return QLatin1Char(letters[int(c.type)]) + QLatin1Char(':') + Workbook::cellText(c);
-}
-
-QString columnName(int column) {
-    QString s;
-    for (; column > 0; column = (column - 1) / 26)
-        s.prepend(QChar(u'A' + (column - 1) % 26));
-    return s;
+    const QString unsure = c.unsure ? QStringLiteral("?") : QString();
+    if (c.type == Cell::Type::Empty) return unsure;
+    return QLatin1Char(letters[int(c.type)]) + QLatin1Char(':') + Workbook::cellText(c) + unsure;
 }
 
 QString rangeText(const Workbook::Range& r) {
     if (r.isEmpty()) return {};
-    return columnName(r.firstColumn) + QString::number(r.firstRow) + u':' + columnName(r.lastColumn) +
-           QString::number(r.lastRow);
+    return Workbook::cellName(r.firstRow, r.firstColumn) + u':' + Workbook::cellName(r.lastRow, r.lastColumn);
 }
+
+// While alive, the process may take at most `bytes` more address space:
+// reading beyond that fails.
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(rlim_t bytes) {
+        getrlimit(RLIMIT_AS, &m_old);
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        statm.open(QIODevice::ReadOnly);
+        const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() * 4096;
+        const rlimit capped{used + bytes, m_old.rlim_max};
+        setrlimit(RLIMIT_AS, &capped);
+    }
+    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &m_old); }
+
+private:
+    rlimit m_old{};
+};
 
 struct Sheet {
     int sheets = 0;
@@ -43,22 +57,24 @@ struct Sheet {
     QList<int> indices;
 };
 
-// Everything the reader gives for the first sheet, as wide as its used range.
+// Everything the reader gives for the first sheet, as wide as `columns`
+// (16 when not given; cells right of the used range are cut off).
 Sheet readSheet(const QString& path, int columns = -1) {
     const auto reader = Workbook::open(path);
     Sheet s;
     s.sheets = reader->sheetCount();
-    const Workbook::Range range = reader->usedRange();
-    s.range = rangeText(range);
-    if (columns < 0) columns = range.isEmpty() ? 0 : range.lastColumn - range.firstColumn + 1;
-    reader->readRows(columns, [&](int index, const QVector<Cell>& cells) {
+    const Workbook::Range range = reader->readRows(columns < 0 ? 16 : columns, [&](const Workbook::Row& row) {
         QStringList spelled;
-        for (const Cell& c : cells)
+        for (const Cell& c : row.cells)
             spelled << spell(c);
         s.rows << spelled.join(u'|');
-        s.indices << index;
+        s.indices << row.index;
         return true;
     });
+    s.range = rangeText(range);
+    if (columns < 0)
+        for (QString& row : s.rows)
+            row = row.section(u'|', 0, range.lastColumn - range.firstColumn);
     return s;
 }
 
@@ -156,6 +172,8 @@ private Q_SLOTS:
         QVERIFY(python.waitForFinished(120000));
         QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
                  python.readAllStandardError().constData());
+
+        QCOMPARE(QProcess::execute(QStringLiteral(XLSXWRITER_BOOK), {fixture("xlsxwriter.xlsx")}), 0);
     }
 
     void init() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
@@ -194,17 +212,19 @@ private Q_SLOTS:
         QCOMPARE(Workbook::cellText(c), expected);
     }
 
-    // The same sheet saved by two programs in both formats reads the same.
+    // The same sheet saved by two programs in both formats reads the same,
+    // TRUE and FALSE included.
     void sample_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("xls") << "sample.xls";
+        QTest::newRow("xls, cells not in row order") << "sample_unordered.xls";
         QTest::newRow("xlsx") << "sample.xlsx";
     }
     void sample() {
         QFETCH(QString, file);
         const Sheet s = readSheet(fixture(file));
         QCOMPARE(s.sheets, 2);
-        QCOMPARE(s.range, QStringLiteral("C3:H8"));
+        QCOMPARE(s.range, QStringLiteral("C3:H9"));
         const QStringList expected = {
             "T:Fiyat Listesi|||||",
             "T:Barkod|T:Ürün|T:Fiyat|T:Adet|T:Tarih|T:Saat",
@@ -212,9 +232,10 @@ private Q_SLOTS:
             "|T:Şeker|N:17,75|N:10|D:31.12.1999|",
             "|||||",
             "N:8690000000025|T:Un ĞÜŞİÖÇ ğüşıöç|N:1234567,891|N:0||T:23:59:59",
+            "B:DOĞRU|B:YANLIŞ||||",
         };
         QCOMPARE(s.rows, expected);
-        QCOMPARE(s.indices, (QList<int>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(s.indices, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
     }
 
     void columnsAndStop_data() { sample_data(); }
@@ -227,18 +248,18 @@ private Q_SLOTS:
 
         const auto reader = Workbook::open(fixture(file));
         QList<int> seen;
-        reader->readRows(3, [&](int index, const QVector<Cell>&) {
-            seen << index;
-            return index < 2;
+        reader->readRows(3, [&](const Workbook::Row& row) {
+            seen << row.index;
+            return row.index < 2;
         });
         QCOMPARE(seen, (QList<int>{1, 2}));
         // A reader reads again from the top.
         seen.clear();
-        reader->readRows(1, [&](int index, const QVector<Cell>&) {
-            seen << index;
+        reader->readRows(1, [&](const Workbook::Row& row) {
+            seen << row.index;
             return true;
         });
-        QCOMPARE(seen.size(), 6);
+        QCOMPARE(seen.size(), 7);
     }
 
     void xlsxCells_data() {
@@ -272,8 +293,12 @@ private Q_SLOTS:
             << QByteArray(
                    R"(<row r="1"><c r="A1" s="1"/><c r="Z1" t="s"/></row><row r="2" spans="1:9"><c r="B2"><v>7</v></c>)"
                    R"(<c r="C2" t="s"><v>2</v></c><c r="D2" t="str"><f>""</f><v></v></c><c r="E2" t="inlineStr"><is><t/></is></c>)"
-                   R"(</row><row r="9"><c r="H9" s="1"><f>A1</f></c></row>)")
+                   R"(</row>)")
             << "B2:B2" << QStringList{"N:7"};
+        QTest::newRow("formulas saved without a result count, marked")
+            << QByteArray(R"(<row r="1"><c r="A1"><f>B1</f></c><c r="B1" t="str"><f t="shared" si="0"/></c>)"
+                          R"(<c r="C1"><f>D1</f><v>0</v></c><c r="D1" t="str"><f>""</f><v></v></c></row>)")
+            << "A1:C1" << QStringList{"?|?|N:0"};
         QTest::newRow("escaped characters")
             << QByteArray(
                    R"(<row r="1"><c r="A1" t="inlineStr"><is><t>A_x000D_B_x005F_x0041_</t></is></c></row>)")
@@ -402,6 +427,91 @@ private Q_SLOTS:
         QCOMPARE(s.rows.value(0), first);
     }
 
+    // A formula gives the result saved with it. Where the file holds none, or
+    // asks to be calculated when opened and holds 0 or empty text, the cell
+    // still counts and is marked.
+    void formulas_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("xls: number, text, TRUE, error, empty text, text missing, 0 to be calculated, "
+                      "text after a shared formula, text going on two bytes wide in a CONTINUE")
+            << "formulas.xls"
+            << "A1:J1" << QStringList{"N:8690000000001|T:Çay Ğ|B:DOĞRU|E:#DIV/0!||?|N:0?|T:Un|T:ABĞÜ|N:5"};
+        QTest::newRow("xlsx by openpyxl: no results saved")
+            << "formulas.xlsx"
+            << "A1:E2" << QStringList{"?|N:869000000|T:0017|?|B:DOĞRU", "T:8690000000024|T:Un|||"};
+        QTest::newRow("xlsx by libxlsxwriter: 0 saved, recalculation on load asked")
+            << "xlsxwriter.xlsx"
+            << "A1:D1" << QStringList{"N:0?|N:6|T:Çay|B:YANLIŞ"};
+    }
+    void formulas() {
+        QFETCH(QString, file);
+        QFETCH(QString, range);
+        QFETCH(QStringList, rows);
+        const Sheet s = readSheet(fixture(file));
+        QCOMPARE(s.range, range);
+        QCOMPARE(s.rows, rows);
+    }
+
+    // The first worksheet is the first sheet that is a worksheet; chart,
+    // macro and dialog sheets are not counted.
+    void firstWorksheet_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Parts>("parts"); // written here when the file is empty
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<QString>("first");
+        const QByteArray book =
+            "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+            "\"><sheets><sheet name=\"D\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"L\" sheetId=\"2\" "
+            "r:id=\"rId2\"/></sheets></workbook>";
+        QTest::newRow("xls, chart sheet first") << "chart_first.xls" << Parts{} << 1 << "T:liste";
+        QTest::newRow("xls, macro sheet first") << "macro_first.xls" << Parts{} << 1 << "T:liste";
+        QTest::newRow("xls, dialog sheet first") << "dialog_first.xls" << Parts{} << 1 << "T:liste";
+        QTest::newRow("xls, only a chart sheet") << "only_chart.xls" << Parts{} << 0 << "";
+        QTest::newRow("xlsx, chart sheet first") << "chart_first.xlsx" << Parts{} << 1 << "T:liste";
+        QTest::newRow("xlsx, only a chart sheet") << "only_chart.xlsx" << Parts{} << 0 << "";
+        QTest::newRow("xlsx, dialog sheet first")
+            << ""
+            << Parts{{"xl/workbook.xml", book},
+                     {"xl/_rels/workbook.xml.rels",
+                      relationships({{"rId1", "dialogsheet", "dialogsheets/sheet1.xml"},
+                                     {"rId2", "worksheet", "worksheets/sheet1.xml"},
+                                     {"rId3", "sharedStrings", "sharedStrings.xml"}})},
+                     {"xl/dialogsheets/sheet1.xml", worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}
+            << 1 << "T:Çay";
+    }
+    void firstWorksheet() {
+        QFETCH(QString, file);
+        QFETCH(Parts, parts);
+        QFETCH(int, sheets);
+        QFETCH(QString, first);
+        const Sheet s =
+            readSheet(file.isEmpty() ? written(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)", parts)
+                                     : fixture(file));
+        QCOMPARE(s.sheets, sheets);
+        QCOMPARE(s.rows.value(0), first);
+    }
+
+    // Memory follows what the file holds, not what it claims: an .xls whose
+    // DIMENSION record spans the whole grid, a shared string far longer than
+    // a cell holds (cut to Excel's 32,767 characters).
+    void boundedMemory() {
+        const AddressSpaceCap cap(128 << 20);
+        const Sheet grid = readSheet(fixture("grid.xls"));
+        QCOMPARE(grid.range, QStringLiteral("A1:B2"));
+        QCOMPARE(grid.rows, (QStringList{"T:ilk|", "|N:2"}));
+
+        const auto reader = Workbook::open(fixture("long_string.xlsx"));
+        QString text;
+        reader->readRows(1, [&](const Workbook::Row& row) {
+            text = row.cells[0].text;
+            return true;
+        });
+        QCOMPARE(text.size(), 32767);
+        QCOMPARE(text.count(u'A') + text.count(u'B'), text.size());
+    }
+
     // Whatever is wrong with the file, the user learns which file and why.
     void badInput_data() {
         QTest::addColumn<QString>("file");
@@ -422,7 +532,12 @@ private Q_SLOTS:
         QTest::newRow("encrypted xlsx") << "encrypted.xlsx" << QByteArray() << encrypted;
         QTest::newRow("xls with a password") << "protected.xls" << QByteArray() << encrypted;
         QTest::newRow("xls with encrypted records") << "protected_scrambled.xls" << QByteArray() << encrypted;
-        QTest::newRow("xls password found by FreeXL") << "protected_late.xls" << QByteArray() << encrypted;
+        QTest::newRow("xls password after other records")
+            << "protected_late.xls" << QByteArray() << encrypted;
+        const QString bomb = "sıkıştırma bombası";
+        QTest::newRow("sheet inflating to a run of blanks") << "bomb_blanks.xlsx" << QByteArray() << bomb;
+        QTest::newRow("shared string inflating to a run of one letter")
+            << "bomb_string.xlsx" << QByteArray() << bomb;
         QTest::newRow("shared string out of range")
             << "" << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)") << damaged;
         QTest::newRow("number that is none")

@@ -5,9 +5,12 @@
 #include "common/TextRules.h"
 #include "records/RecordTable.h"
 
-#include <limits>
-
 namespace ExcelImport {
+
+namespace {
+constexpr int kNamedCells = 10;
+constexpr int kProgressSteps = 1000;
+} // namespace
 
 int quantity(const QString& t) {
     if (t.isEmpty()) return 1;
@@ -28,28 +31,53 @@ Result run(const QString& path, RecordTable& table, const std::function<void(int
         result.noSheet = true;
         return result;
     }
-    const Workbook::Range range = book->usedRange();
-    const int total = range.rowCount();
-    if (progress) progress(0, total);
+    if (progress) progress(0, kProgressSteps);
     table.appendRun([&](RecordTable&) {
-        book->readRows(7, [&](int index, const QVector<Workbook::Cell>& cells) {
-            auto text = [&](int column) {
-                return TextRules::trimControl(Workbook::cellText(cells.value(column)));
-            };
-            if (!text(0).isEmpty()) {
-                table.append();
-                for (int c = 0; c < 5; ++c)
-                    table.setField(static_cast<Field>(c), text(c));
-                table.setAdet(quantity(text(5)));
-                table.setField(Field::MENSEI, text(6));
-                table.post();
-                ++result.added;
-            }
-            if (progress && ((index & 255) == 0 || index == total)) progress(index, total);
-            return true;
-        });
+        const Workbook::Range range = book->readRows(
+            7,
+            [&](const Workbook::Row& row) {
+                const QVector<Workbook::Cell>& cells = row.cells;
+                for (int c = 0; c < cells.size(); ++c) {
+                    if (!cells[c].unsure) continue;
+                    if (result.unsureCount++ < kNamedCells)
+                        result.unsureCells << Workbook::cellName(row.sheetRow, row.firstColumn + c);
+                }
+                auto text = [&](int column) {
+                    return TextRules::trimControl(Workbook::cellText(cells[column]));
+                };
+                if (!text(0).isEmpty()) {
+                    table.append();
+                    for (int c = 0; c < 5; ++c)
+                        table.setField(static_cast<Field>(c), text(c));
+                    table.setAdet(quantity(text(5)));
+                    table.setField(Field::MENSEI, text(6));
+                    table.post();
+                    ++result.added;
+                }
+                return true;
+            },
+            [&](double done) {
+                if (progress) progress(int(done * kProgressSteps), kProgressSteps);
+            });
+        result.rows = range.rowCount();
     });
+    if (progress) progress(result.rows, result.rows);
     return result;
+}
+
+QString endMessage(const Result& r) {
+    QString text = QStringLiteral("İŞLEM TAMAMLANDI.");
+    if (r.unsureCount > 0) {
+        QString names = r.unsureCells.join(QStringLiteral(", "));
+        if (r.unsureCount > r.unsureCells.size())
+            names += QStringLiteral(" … (toplam %1 hücre)").arg(r.unsureCount);
+        text +=
+            QStringLiteral("\r\n\r\nDikkat: şu formül hücrelerinin sonucu dosyada kayıtlı değil; bu hücreler "
+                           "dosyadaki hâliyle (boş ya da 0) alındı: %1\r\nDoğru değerler için dosyayı "
+                           "Excel'de açıp kaydedin, sonra yeniden alın.")
+                .arg(names);
+    }
+    return text;
 }
 
 } // namespace ExcelImport

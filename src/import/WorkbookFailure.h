@@ -18,6 +18,14 @@ inline QString encrypted() {
 inline QString notWorkbook() {
     return QStringLiteral("Dosya bir Excel çalışma kitabı değil.");
 }
+// A zip entry that inflates far beyond what spreadsheets do (a zip bomb).
+inline QString inflatesTooMuch() {
+    return QStringLiteral("Dosyanın içindeki bir bölüm açıldığında olağan dışı büyüyor (sıkıştırma "
+                          "bombası olabilir); güvenlik için okunmadı.");
+}
+inline QString tooMuchText(int megabytes) {
+    return QStringLiteral("Dosyadaki metinler okunabilecek sınırı (%1 MB) aşıyor.").arg(megabytes);
+}
 
 [[noreturn]] inline void raise(const QString& path, const QString& reason) {
     throw AppError(

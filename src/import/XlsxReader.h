@@ -1,19 +1,19 @@
 #pragma once
 
 #include "import/Workbook.h"
+#include "import/WorkbookCells.h"
 
-#include <QStringList>
 #include <QVector>
 #include <memory>
-#include <optional>
 
 class QuaZip;
 
 namespace Workbook {
 
 // An Office Open XML workbook (.xlsx, .xlsm). Only the shared strings and the
-// number format of each cell style stay in memory; the sheet itself is
-// streamed on every pass, so a million rows cost no more memory than ten.
+// number format of each cell style stay in memory; the sheet is streamed, so
+// a million rows cost no more memory than ten. Every part is inflated within
+// limits of size and ratio, and parsed without ever holding a whole text run.
 class XlsxReader final : public Reader {
 public:
     // Throws AppError when the package holds no readable workbook.
@@ -21,30 +21,25 @@ public:
     ~XlsxReader() override;
 
     int sheetCount() const override { return m_sheetCount; }
-    Range usedRange() override;
-    void readRows(int columns,
-                  const std::function<bool(int index, const QVector<Cell>& cells)>& row) override;
-
-    // How a cell style shows a number.
-    enum class Shown : char { AsNumber, AsDate, AsTime };
+    Range readRows(int columns, const RowSink& row, const Progress& progress) override;
 
 private:
-    // Calls `cell` for every cell holding a value, in sheet order, with its
-    // 1-based row and column; returning false stops.
-    void streamSheet(const std::function<bool(int row, int column, const Cell& cell)>& cell);
-    void readWorkbook(const QString& part, QString* firstSheetId);
-    void readSharedStrings(const QString& part);
+    using CellSink = std::function<bool(int row, int column, Cell&& cell)>;
+    // Calls `cell` for every used cell of the first worksheet, in sheet order.
+    void scanSheet(const CellSink& cell, detail::Meter& meter);
+    void readWorkbook(const QString& part);
+    void readSharedStrings(detail::Meter& meter);
     void readStyles(const QString& part);
-    Cell numberCell(double value, int style) const;
+    qint64 partSize(const QString& part) const;
 
     QString m_path;
     std::unique_ptr<QuaZip> m_zip;
-    QString m_sheetPart;
+    QString m_sheetPart, m_stringsPart;
     int m_sheetCount = 0;
     bool m_date1904 = false;
-    QStringList m_strings;
-    QVector<Shown> m_styles; // by cell style index
-    std::optional<Range> m_range;
+    bool m_recalculateOnLoad = false;               // calcPr fullCalcOnLoad
+    std::unique_ptr<detail::StringTable> m_strings; // read with the first rows
+    QVector<detail::Shown> m_styles;                // by cell style index
 };
 
 } // namespace Workbook

@@ -321,7 +321,7 @@ void RecordTable::open(const QString& path) {
                        .arg(kFetchBlock),
                    action);
 
-    std::vector<qint64> rowids;
+    RowIds rowids;
     {
         Stmt st;
         store->prepare(st, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(t), action);
@@ -431,7 +431,7 @@ bool RecordTable::reloadIfChangedOutside() {
 void RecordTable::reloadRows() {
     const QString action = QStringLiteral("Veri dosyası okunamadı");
     m_dataVersion = dataVersion();
-    std::vector<qint64> rowids;
+    RowIds rowids;
     {
         Stmt st;
         m_store->prepare(
@@ -450,9 +450,8 @@ void RecordTable::reloadRows() {
     m_rowids = std::move(rowids);
     m_store->cache.clear();
     if (m_state == State::Browse) {
-        const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), currentId);
-        m_cur = it != m_rowids.end() && *it == currentId ? int(it - m_rowids.begin())
-                                                         : std::min(std::max(m_cur, 0), recordCount() - 1);
+        const std::ptrdiff_t found = m_rowids.indexOf(currentId);
+        m_cur = found >= 0 ? int(found) : std::min(std::max(m_cur, 0), recordCount() - 1);
         m_eof = recordCount() == 0;
         loadCurrent();
     }
@@ -587,12 +586,10 @@ void RecordTable::post() {
     qint64 id;
     if (m_state == State::Insert) {
         id = sqlite3_last_insert_rowid(m_store->db());
-        if (!m_rowids.empty() && id <= m_rowids.back()) { // rowids wrapped: keep the vector sorted
-            m_rowids.insert(std::upper_bound(m_rowids.begin(), m_rowids.end(), id), id);
-            m_cur = int(std::lower_bound(m_rowids.begin(), m_rowids.end(), id) - m_rowids.begin());
-        } else {
+        if (!m_rowids.empty() && id <= m_rowids.back()) // rowids wrapped: keep the list sorted
+            m_cur = int(m_rowids.insert(id));
+        else
             m_rowids.push_back(id);
-        }
     } else {
         id = m_rowids.at(size_t(m_cur));
     }
@@ -692,7 +689,7 @@ void RecordTable::remove() {
     const int row = m_cur;
     m_restructuring = true;
     if (!m_quiet) Q_EMIT rowsAboutToBeRemoved(row, row);
-    m_rowids.erase(m_rowids.begin() + row);
+    m_rowids.erase(size_t(row));
     m_store->cache.erase(id);
     if (m_cur >= recordCount()) m_cur = recordCount() - 1;
     m_eof = recordCount() == 0;
@@ -805,8 +802,7 @@ int RecordTable::findFirst(Field f, const QString& prefix) {
         }
         if (foldCase(value).startsWith(needle)) {
             const qint64 id = sqlite3_column_int64(st.s, 0);
-            const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), id);
-            if (it != m_rowids.end() && *it == id) return int(it - m_rowids.begin());
+            if (const std::ptrdiff_t row = m_rowids.indexOf(id); row >= 0) return int(row);
         }
     }
     if (rc != SQLITE_DONE) fail(m_store->db(), rc, m_path, QStringLiteral("Kayıt aranamadı"));
@@ -1029,7 +1025,7 @@ void RecordTable::resyncAfterFailure() {
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
             m_store->inTransaction = false;
     }
-    std::vector<qint64> rowids;
+    RowIds rowids;
     Stmt st;
     const QByteArray sql = "SELECT rowid FROM " + quoteIdent(m_store->table).toUtf8() + " ORDER BY rowid";
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.s, nullptr) != SQLITE_OK) return;

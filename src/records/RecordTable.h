@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LabelRecord.h"
+#include "RowIds.h"
 
 #include <QObject>
 #include <QString>
@@ -186,7 +187,7 @@ private:
 
     std::unique_ptr<Store> m_store;
     QString m_path;
-    std::vector<qint64> m_rowids;
+    RowIds m_rowids;
     LabelRecord m_buf;
     LabelRecord m_shown; // the current record as read from the file, before any edit
     qint64 m_dataVersion = 0;

@@ -35,5 +35,5 @@ void ImportCommands::ExceldenVeriAl1Click() {
         m_ctx.messages.warning(QStringLiteral("\r\nBELİRLENEN DOSYADA SAYFA BULUNAMADI."));
         return;
     }
-    m_ctx.messages.warning(QStringLiteral("İŞLEM TAMAMLANDI."));
+    m_ctx.messages.warning(ExcelImport::endMessage(r));
 }
